@@ -1,0 +1,137 @@
+// The alphabet tables, normalisation and the three coding operations: the
+// straightforward walks of the slice rule, which define the code.
+#include "word_coder.h"
+
+#include "slice_rule.h"
+
+namespace wordcode {
+
+namespace {
+
+constexpr unsigned char kSpace = ' ';
+
+void assignClass(unsigned char* classes, unsigned char* indices, const char* symbols,
+                 SymbolClass symbolClass, unsigned firstIndex) {
+    for (unsigned i = 0; symbols[i] != '\0'; ++i) {
+        const auto byte = static_cast<unsigned char>(symbols[i]);
+        classes[byte] = static_cast<unsigned char>(symbolClass);
+        indices[byte] = static_cast<unsigned char>(firstIndex + i);
+    }
+}
+
+}  // namespace
+
+void WordCoder::init() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        symbolClass[byte] = static_cast<unsigned char>(SymbolClass::NotInAlphabet);
+        symbolIndex[byte] = 0;
+    }
+    assignClass(symbolClass, symbolIndex, kPunctSymbols, SymbolClass::Punct, 0);
+    assignClass(symbolClass, symbolIndex, kDigitSymbols, SymbolClass::Digit, kPunctCount);
+    assignClass(symbolClass, symbolIndex, kLetterSymbols, SymbolClass::Letter,
+                kPunctCount + kDigitCount);
+}
+
+unsigned char WordCoder::normalize(unsigned char byte) const {
+    if (byte >= 'A' && byte <= 'Z') {
+        byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+    }
+    if (symbolClass[byte] == static_cast<unsigned char>(SymbolClass::NotInAlphabet)) {
+        byte = kSpace;
+    }
+    return byte;
+}
+
+std::uint32_t WordCoder::encode(const char* word) const {
+    std::uint64_t width = kFullWidth;
+    std::uint32_t low = 0;  // low + width <= 2^32 throughout, so low never wraps
+    unsigned char previous = kSpace;
+    const char* read = word;
+    do {
+        unsigned char current = kSpace;  // past the word's end, spaces pad the interval
+        if (*read != '\0') {
+            current = static_cast<unsigned char>(*read);
+            ++read;
+        }
+        current = normalize(current);
+        const ModelEntry* row = kContextModel[symbolIndex[previous]];
+        unsigned entry = 0;
+        for (; entry < kTestedEntries; ++entry) {
+            const std::uint64_t slice = sliceOf(width, row[entry].weight);
+            if (row[entry].symbol == current) {
+                width = slice;
+                break;
+            }
+            low += static_cast<std::uint32_t>(slice);
+            width -= slice;
+        }
+        // entry == kTestedEntries: the last entry keeps the width left over.
+        previous = current;
+    } while (width > 1);
+    return low;
+}
+
+unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity) const {
+    std::uint64_t width = kFullWidth;
+    std::uint32_t value = code;  // value < width throughout
+    unsigned char previous = kSpace;
+    std::uint32_t count = 0;  // at most 2^32 - 1 symbols: each one shrinks the width
+    unsigned char symbol = kSpace;
+    do {
+        const ModelEntry* row = kContextModel[symbolIndex[previous]];
+        symbol = row[kTestedEntries].symbol;
+        for (unsigned entry = 0; entry < kTestedEntries; ++entry) {
+            const std::uint64_t slice = sliceOf(width, row[entry].weight);
+            if (value < slice) {
+                symbol = row[entry].symbol;
+                width = slice;
+                break;
+            }
+            value -= static_cast<std::uint32_t>(slice);
+            width -= slice;
+        }
+        // Written as count < capacity - 1 so that count + 1 cannot wrap.
+        if (capacity > 1 && count < capacity - 1) {
+            out[count] = static_cast<char>(symbol);
+            out[count + 1] = '\0';
+        }
+        ++count;
+        previous = symbol;
+    } while (width > 1);
+    return symbol;
+}
+
+int WordCoder::compare(const char* word, const char* decoded) const {
+    unsigned i = 0;
+    for (;; ++i) {
+        const auto wordByte = static_cast<unsigned char>(word[i]);
+        const auto decodedByte = static_cast<unsigned char>(decoded[i]);
+        if (symbolIndex[normalize(wordByte)] != symbolIndex[normalize(decodedByte)]) {
+            return 1;
+        }
+        if (wordByte == '\0') {
+            break;
+        }
+        if (decodedByte == '\0') {
+            // The decoded text ended where the word goes on with bytes that all
+            // normalise to the space (the check above saw one already). Its NUL
+            // stands for the padding spaces, as at the word's own end: the word
+            // matches when nothing but such bytes follows. Reading on in the
+            // decoded text would pass its terminator.
+            for (++i; word[i] != '\0'; ++i) {
+                if (normalize(static_cast<unsigned char>(word[i])) != kSpace) {
+                    return 1;
+                }
+            }
+            return 0;
+        }
+    }
+    // At the word's end the decoded text holds a space, its NUL or a byte
+    // outside the alphabet; only space bytes count as padding.
+    while (decoded[i] == ' ') {
+        ++i;
+    }
+    return decoded[i] == '\0' ? 0 : 1;
+}
+
+}  // namespace wordcode

@@ -1,0 +1,134 @@
+#include "model_check.h"
+
+
+#include "alphabet.h"
+#include "model_layout.h"
+
+namespace wordcode::tools {
+
+namespace {
+
+std::string quoted(unsigned char symbol) {
+    if (symbol == ' ') {
+        return "the space";
+    }
+    if (symbol < 33 || symbol > 126) {
+        return "byte " + std::to_string(symbol);
+    }
+    return std::string("'") + static_cast<char>(symbol) + "'";
+}
+
+std::string number(unsigned long value) { return std::to_string(value); }
+
+std::optional<ModelFault> checkRow(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
+    bool seen[kSymbolCount] = {};
+    for (unsigned j = 0; j < kSymbolCount; ++j) {
+        const unsigned index = indexOfSymbol(static_cast<char>(row[j].symbol));
+        if (index == kSymbolCount) {
+            return ModelFault{r, j, Invariant::Permutation, quoted(row[j].symbol) + " is not a symbol"};
+        }
+        if (seen[index]) {
+            return ModelFault{r, j, Invariant::Permutation, quoted(row[j].symbol) + " appears twice"};
+        }
+        seen[index] = true;
+    }
+    if (row[0].symbol != ' ') {
+        return ModelFault{r, 0, Invariant::SpaceFirst, quoted(row[0].symbol) + " instead of the space"};
+    }
+    if (row[40].weight != kHalfWeight) {
+        return ModelFault{r, 40, Invariant::LastEntries, "weight " + number(row[40].weight) + ", not 16384"};
+    }
+    if (row[41].weight != kWeightOne) {
+        return ModelFault{r, 41, Invariant::LastEntries, "weight " + number(row[41].weight) + ", not 32768"};
+    }
+    for (unsigned j = 0; j < 40; ++j) {
+        if (row[j].weight < kMinWeight || row[j].weight > kMaxWeight) {
+            return ModelFault{r, j, Invariant::WeightBounds,
+                              "weight " + number(row[j].weight) + " outside 2 to 27541"};
+        }
+    }
+    double probabilities[kSymbolCount];
+    unconditionalProbabilities(row, probabilities);
+    // Against the smallest earlier probability, every earlier one is covered.
+    unsigned smallest = 1;
+    for (unsigned j = 2; j < kSymbolCount; ++j) {
+        if (probabilities[j] > probabilities[smallest] * (1.0 + kOrderTolerance)) {
+            return ModelFault{r, j, Invariant::DecreasingOrder,
+                              "probability exceeds that of entry " + number(smallest) +
+                                  " by more than 0.2 %"};
+        }
+        if (probabilities[j] < probabilities[smallest]) {
+            smallest = j;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* invariantName(Invariant invariant) {
+    switch (invariant) {
+        case Invariant::Permutation: return "permutation";
+        case Invariant::SpaceFirst: return "space first";
+        case Invariant::LastEntries: return "entries 40 and 41";
+        case Invariant::WeightBounds: return "weight bounds";
+        case Invariant::DecreasingOrder: return "decreasing order";
+        case Invariant::FixedLayout: return "fixed layout";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+void unconditionalProbabilities(const ModelEntry (&row)[kSymbolCount],
+                                double (&probabilities)[kSymbolCount]) {
+    double remaining = 1.0;  // the probability that none of the entries so far was taken
+    for (unsigned j = 0; j < kTestedEntries; ++j) {
+        const double conditional = row[j].weight / static_cast<double>(kWeightOne);
+        probabilities[j] = remaining * conditional;
+        remaining *= 1.0 - conditional;
+    }
+    probabilities[kTestedEntries] = remaining;  // the last entry takes what is left
+}
+
+std::optional<ModelFault> checkInvariants(const ModelTable& table) {
+    for (unsigned r = 0; r < kSymbolCount; ++r) {
+        if (auto found = checkRow(r, table[r])) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ModelFault> checkLayout(const ModelTable& table) {
+    for (unsigned r = 0; r < kSymbolCount; ++r) {
+        const RowLayout& layout = kRowLayouts[r];
+        if (table[r][0].weight != layout.spaceWeight) {
+            return ModelFault{r, 0, Invariant::FixedLayout,
+                              "space weight " + number(table[r][0].weight) + ", laid out as " +
+                                  number(layout.spaceWeight)};
+        }
+        for (unsigned j = 1; j < kSymbolCount; ++j) {
+            if (table[r][j].symbol != static_cast<unsigned char>(layout.order[j - 1])) {
+                return ModelFault{r, j, Invariant::FixedLayout,
+                                  quoted(table[r][j].symbol) + ", laid out as " +
+                                      quoted(static_cast<unsigned char>(layout.order[j - 1]))};
+            }
+            if (r == 0 && table[r][j].weight != kSpaceRowWeights[j]) {
+                return ModelFault{r, j, Invariant::FixedLayout,
+                                  "weight " + number(table[r][j].weight) + ", laid out as " +
+                                      number(kSpaceRowWeights[j])};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describe(const ModelFault& found) {
+    std::string text = "row " + number(found.row) + " (" + quoted(static_cast<unsigned char>(symbolAt(found.row))) +
+                       "), entry " + number(found.entry) + ": ";
+    if (found.invariant != Invariant::FixedLayout) {
+        text += "invariant " + number(static_cast<unsigned>(found.invariant)) + " ";
+    }
+    return text + "(" + invariantName(found.invariant) + "): " + found.detail;
+}
+
+}  // namespace wordcode::tools
