@@ -43,10 +43,15 @@ unsigned char WordCoder::normalize(unsigned char byte) const {
 }
 
 std::uint32_t WordCoder::encode(const char* word) const {
+    return encodeWalk(word, kContextModel).code;
+}
+
+EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table) const {
     std::uint64_t width = kFullWidth;
     std::uint32_t low = 0;  // low + width <= 2^32 throughout, so low never wraps
     unsigned char previous = kSpace;
     const char* read = word;
+    std::uint32_t symbols = 0;
     do {
         unsigned char current = kSpace;  // past the word's end, spaces pad the interval
         if (*read != '\0') {
@@ -54,7 +59,7 @@ std::uint32_t WordCoder::encode(const char* word) const {
             ++read;
         }
         current = normalize(current);
-        const ModelEntry* row = kContextModel[symbolIndex[previous]];
+        const ModelEntry* row = table[symbolIndex[previous]];
         unsigned entry = 0;
         for (; entry < kTestedEntries; ++entry) {
             const std::uint64_t slice = sliceOf(width, row[entry].weight);
@@ -67,18 +72,24 @@ std::uint32_t WordCoder::encode(const char* word) const {
         }
         // entry == kTestedEntries: the last entry keeps the width left over.
         previous = current;
+        ++symbols;
     } while (width > 1);
-    return low;
+    return EncodeWalk{low, width, symbols};
 }
 
 unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity) const {
+    return decode(code, out, capacity, kContextModel);
+}
+
+unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity,
+                                const ContextTable& table) const {
     std::uint64_t width = kFullWidth;
     std::uint32_t value = code;  // value < width throughout
     unsigned char previous = kSpace;
     std::uint32_t count = 0;  // at most 2^32 - 1 symbols: each one shrinks the width
     unsigned char symbol = kSpace;
     do {
-        const ModelEntry* row = kContextModel[symbolIndex[previous]];
+        const ModelEntry* row = table[symbolIndex[previous]];
         symbol = row[kTestedEntries].symbol;
         for (unsigned entry = 0; entry < kTestedEntries; ++entry) {
             const std::uint64_t slice = sliceOf(width, row[entry].weight);

@@ -46,6 +46,15 @@ static_assert(sizeof(ModelEntry) == 3, "ModelEntry must be packed to 3 bytes");
 // space) also serves the first symbol of every word.
 extern const ModelEntry kContextModel[kSymbolCount][kSymbolCount];
 
+using ContextTable = ModelEntry[kSymbolCount][kSymbolCount];
+
+// What an encoding walk ended with.
+struct EncodeWalk {
+    std::uint32_t code;
+    std::uint64_t width;    // 1, or 0 when the last symbol got an empty slice
+    std::uint32_t symbols;  // symbols coded, padding spaces included
+};
+
 class WordCoder {
 public:
     // Builds the byte tables; must run once before any other operation.
@@ -54,11 +63,15 @@ public:
     // The code of a NUL-terminated word. Bytes past the point where the
     // interval runs out are never read.
     std::uint32_t encode(const char* word) const;
+    // The same walk over any table that holds the model's invariants.
+    EncodeWalk encodeWalk(const char* word, const ContextTable& table) const;
 
     // Writes at most capacity - 1 symbol characters and a NUL to out
     // (nothing at all when capacity is 0 or 1) and returns the character of
     // the last symbol decoded, stored or not.
     unsigned char decode(std::uint32_t code, char* out, unsigned capacity) const;
+    unsigned char decode(std::uint32_t code, char* out, unsigned capacity,
+                         const ContextTable& table) const;
 
     // 0 when decoded gives back word (case folded, padding spaces allowed
     // after its end), 1 otherwise. Never reads past either NUL.

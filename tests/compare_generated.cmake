@@ -1,5 +1,6 @@
-# Runs GENERATOR OUTPUT and fails unless OUTPUT equals COMMITTED byte for byte.
-execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
+# Runs GENERATOR ARGUMENTS... --output OUTPUT (ARGUMENTS a list, maybe
+# empty) and fails unless OUTPUT equals COMMITTED byte for byte.
+execute_process(COMMAND ${GENERATOR} ${ARGUMENTS} --output ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${GENERATOR} failed with ${status}")
 endif()

@@ -1,6 +1,6 @@
 // Writes harness/test_words.cpp: the 51 fixed short lines, then 424 mixed
 // lines drawn once from a fixed seed so that the list has exactly 475 lines
-// and 4491 bytes with its NUL. Usage: gen_test_words OUTPUT
+// and 4491 bytes with its NUL. Usage: gen_test_words --output FILE
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -81,8 +81,8 @@ std::vector<std::size_t> mixedLengths(Random& random, std::size_t total) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gen_test_words OUTPUT\n");
+    if (argc != 3 || std::string(argv[1]) != "--output") {
+        std::fprintf(stderr, "usage: gen_test_words --output FILE\n");
         return 2;
     }
     std::size_t shortBytes = 0;
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         text += "    \"" + line + "\\n\"\n";
     }
     text += "    ;\n// clang-format on\n";
-    const std::string error = wordcode::tools::writeFileAtomically(argv[1], text);
+    const std::string error = wordcode::tools::writeFileAtomically(argv[2], text);
     if (!error.empty()) {
         std::fprintf(stderr, "gen_test_words: %s\n", error.c_str());
         return 2;

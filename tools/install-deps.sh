@@ -3,7 +3,8 @@
 # machine lacks. Run as root; does nothing when everything is there.
 set -eu
 
-packages="cmake g++ make libgtest-dev"
+# wamerican: the word list the context model is trained on and judged by.
+packages="cmake g++ make libgtest-dev wamerican"
 
 missing=""
 for package in $packages; do

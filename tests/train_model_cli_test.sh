@@ -1,0 +1,60 @@
+#!/bin/sh
+# train_model on bad input: a clear error naming the file, exit status 2,
+# and the output file left exactly as it was. Usage: train_model_cli_test.sh TRAIN_MODEL
+set -u
+trainer=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect NAME STATUS STDERR_PATTERN ARGS...: runs the trainer with --output
+# onto a file holding a sentinel and checks status, message and the file.
+expect() {
+    name=$1 status=$2 pattern=$3
+    shift 3
+    echo sentinel > "$work/out.cpp"
+    "$trainer" "$@" --output "$work/out.cpp" > "$work/stdout" 2> "$work/stderr"
+    got=$?
+    [ "$got" -eq "$status" ] || fail "$name: exit status $got, expected $status"
+    grep -q -- "$pattern" "$work/stderr" || fail "$name: stderr lacks '$pattern': $(cat "$work/stderr")"
+    [ "$(cat "$work/out.cpp")" = sentinel ] || fail "$name: the output file was touched"
+    [ ! -e "$work/out.cpp.tmp" ] || fail "$name: a temporary file was left behind"
+}
+
+printf 'apple\n' > "$work/good.txt"
+: > "$work/empty.txt"
+printf '\n\r\n\n' > "$work/blank.txt"
+printf "it's\n" > "$work/apostrophes.txt"
+printf 'apple\n' > "$work/unreadable.txt"
+chmod 000 "$work/unreadable.txt"
+
+expect "missing list" 2 "train_model: $work/missing.txt: No such file" "$work/missing.txt"
+expect "missing list after a good one" 2 "$work/missing.txt" "$work/good.txt" "$work/missing.txt"
+expect "empty list" 2 "$work/empty.txt: no words" "$work/empty.txt"
+expect "only empty lines" 2 "$work/blank.txt: no words" "$work/blank.txt"
+expect "only skipped words" 2 "$work/apostrophes.txt: no words" "$work/apostrophes.txt"
+if [ "$(id -u)" -ne 0 ]; then  # root reads any file
+    expect "unreadable list" 2 "$work/unreadable.txt: Permission denied" "$work/unreadable.txt"
+fi
+expect "no list" 2 "no word list given"
+expect "unknown option" 2 "unknown option --fast" --fast "$work/good.txt"
+
+# A good run replaces the output and leaves no temporary file.
+printf 'apple\r\nbanana\r\n\r\ncherry' > "$work/crlf.txt"
+echo sentinel > "$work/out.cpp"
+if "$trainer" --report --output "$work/out.cpp" "$work/crlf.txt" > "$work/stdout" 2> "$work/stderr"; then
+    grep -q 'Generated file: do not edit by hand' "$work/out.cpp" || fail "good run: no table written"
+    grep -q '4 lines read: 1 empty' "$work/stdout" || fail "good run: counts: $(cat "$work/stdout")"
+    grep -q '3 unique words' "$work/stdout" || fail "good run: CRLF words not read as 3"
+    [ ! -e "$work/out.cpp.tmp" ] || fail "good run: temporary file left behind"
+else
+    fail "good run failed: $(cat "$work/stderr")"
+fi
+
+[ "$failures" -eq 0 ] && echo "all train_model cases passed"
+[ "$failures" -eq 0 ]

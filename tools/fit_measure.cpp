@@ -1,0 +1,51 @@
+#include "fit_measure.h"
+
+#include <cmath>
+
+#include "alphabet.h"
+
+namespace wordcode::tools {
+
+SymbolCosts::SymbolCosts(const ModelTable& table) : bits{} {
+    for (unsigned r = 0; r < kSymbolCount; ++r) {
+        double probabilities[kSymbolCount];
+        unconditionalProbabilities(table[r], probabilities);
+        for (unsigned j = 0; j < kSymbolCount; ++j) {
+            bits[r][indexOfSymbol(static_cast<char>(table[r][j].symbol))] = -std::log2(probabilities[j]);
+        }
+    }
+}
+
+double SymbolCosts::wordBits(const std::string& normalized) const {
+    double total = 0;
+    unsigned previous = 0;
+    for (const char c : normalized) {
+        const unsigned next = indexOfSymbol(c);
+        total += bits[previous][next];
+        previous = next;
+    }
+    return total;
+}
+
+bool roundTrips(const WordCoder& coder, const ModelTable& table, const std::string& word) {
+    char decoded[kDecodeCapacity];
+    const std::uint32_t code = coder.encodeWalk(word.c_str(), table).code;
+    coder.decode(code, decoded, kDecodeCapacity, table);
+    return coder.compare(word.c_str(), decoded) == 0;
+}
+
+FitMeasure measureTable(const WordCoder& coder, const ModelTable& table,
+                        const std::vector<std::string>& words) {
+    const SymbolCosts costs(table);
+    FitMeasure measure;
+    for (const std::string& word : words) {
+        ++measure.words;
+        if (roundTrips(coder, table, word)) {
+            ++measure.fit;
+        }
+        measure.totalBits += costs.wordBits(word);
+    }
+    return measure;
+}
+
+}  // namespace wordcode::tools
