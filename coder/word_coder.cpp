@@ -46,7 +46,8 @@ std::uint32_t WordCoder::encode(const char* word) const {
     return encodeWalk(word, kContextModel).code;
 }
 
-EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table) const {
+EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table, WalkStep* steps,
+                                 unsigned stepCapacity) const {
     std::uint64_t width = kFullWidth;
     std::uint32_t low = 0;  // low + width <= 2^32 throughout, so low never wraps
     unsigned char previous = kSpace;
@@ -71,6 +72,9 @@ EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table) co
             width -= slice;
         }
         // entry == kTestedEntries: the last entry keeps the width left over.
+        if (steps != nullptr && symbols < stepCapacity) {
+            steps[symbols] = WalkStep{current, static_cast<unsigned char>(entry), width};
+        }
         previous = current;
         ++symbols;
     } while (width > 1);

@@ -48,6 +48,13 @@ extern const ModelEntry kContextModel[kSymbolCount][kSymbolCount];
 
 using ContextTable = ModelEntry[kSymbolCount][kSymbolCount];
 
+// One coded symbol of an encoding walk.
+struct WalkStep {
+    unsigned char symbol;  // as normalised
+    unsigned char entry;   // its entry number in the row of the symbol before it
+    std::uint64_t width;   // the interval width left after it
+};
+
 // What an encoding walk ended with.
 struct EncodeWalk {
     std::uint32_t code;
@@ -63,8 +70,10 @@ public:
     // The code of a NUL-terminated word. Bytes past the point where the
     // interval runs out are never read.
     std::uint32_t encode(const char* word) const;
-    // The same walk over any table that holds the model's invariants.
-    EncodeWalk encodeWalk(const char* word, const ContextTable& table) const;
+    // The same walk over any table that holds the model's invariants; the
+    // first stepCapacity symbols are recorded in steps when it is given.
+    EncodeWalk encodeWalk(const char* word, const ContextTable& table, WalkStep* steps = nullptr,
+                          unsigned stepCapacity = 0) const;
 
     // Writes at most capacity - 1 symbol characters and a NUL to out
     // (nothing at all when capacity is 0 or 1) and returns the character of

@@ -1,18 +1,16 @@
 // The report: its line format on small lists, and the whole program's output
 // byte for byte, whatever arguments, environment and input it is given.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_runner.h"
 #include "report.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,63 +61,6 @@ std::string readFile(const std::string& path) {
     return content.str();
 }
 
-struct ProgramRun {
-    std::string out;
-    int status;
-};
-
-// Runs the program with the given arguments and extra environment, with
-// standard input fed from a pipe holding input.
-ProgramRun runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-               const std::string& input) {
-    int toChild[2];
-    int fromChild[2];
-    EXPECT_EQ(pipe(toChild), 0);
-    EXPECT_EQ(pipe(fromChild), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-
-    std::vector<std::string> argumentText = {ROUNDTRIP_PATH};
-    argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argumentText) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> environmentText = extraEnvironment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        environmentText.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environmentText) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, ROUNDTRIP_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    // The input is small enough for the pipe; the program never reads it.
-    EXPECT_EQ(write(toChild[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(toChild[1]);
-    ProgramRun run{{}, -1};
-    char chunk[4096];
-    for (ssize_t got; (got = read(fromChild[0], chunk, sizeof chunk)) > 0;) {
-        run.out.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 TEST(Report, ProgramOutputEqualsTheCommittedReport) {
     const std::string expected = readFile(EXPECTED_REPORT_PATH);
     ASSERT_FALSE(expected.empty());
@@ -137,8 +78,9 @@ TEST(Report, ProgramOutputEqualsTheCommittedReport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramRun run = runProgram(c.arguments, c.environment, c.input);
+        const ProgramRun run = runProgram(ROUNDTRIP_PATH, c.arguments, c.input, c.environment);
         EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.out == expected) << "the report differs from " << EXPECTED_REPORT_PATH;
     }
     // 475 lines, and the line of "a" as documented.

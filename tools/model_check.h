@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model_statistics.h"
 #include "word_coder.h"
 
 namespace wordcode::tools {
@@ -42,9 +43,5 @@ std::optional<ModelFault> checkLayout(const ModelTable& table);
 
 // "row 3 ("$"), entry 12: invariant 4 (weight bounds): ..."
 std::string describe(const ModelFault& fault);
-
-// The unconditional probability of each entry of a row.
-void unconditionalProbabilities(const ModelEntry (&row)[kSymbolCount],
-                                double (&probabilities)[kSymbolCount]);
 
 }  // namespace wordcode::tools

@@ -1,0 +1,75 @@
+// check: whether each word fits, and with --explain what each symbol cost.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "hex_code.h"
+#include "item_source.h"
+#include "word_analysis.h"
+
+namespace wordcode::cli {
+
+namespace {
+
+// Longer words never fit: the report's buffer holds 19 characters.
+constexpr int kWordColumn = static_cast<int>(kDecodeCapacity);
+constexpr int kBarLimit = 40;
+
+std::string symbolText(unsigned char symbol) {
+    return symbol == ' ' ? std::string("space") : std::string(1, static_cast<char>(symbol));
+}
+
+std::string shownWord(std::string_view word) {
+    // Keep the columns readable whatever the bytes are.
+    std::string shown;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 32 || byte == 127 ? '?' : c;
+    }
+    return shown;
+}
+
+void printExplanation(const WordAnalysis& analysis) {
+    std::printf("    %-6s %5s %7s %7s\n", "symbol", "entry", "bits", "total");
+    bool ranOut = false;
+    for (const SymbolCost& step : analysis.symbols) {
+        if (!step.coded && !ranOut) {
+            std::printf("    ---- the 32 bits ran out here: the symbols below were not coded ----\n");
+            ranOut = true;
+        }
+        const int bar = static_cast<int>(step.bits + 0.5);
+        std::printf("    %-6s %5u %7.1f %7.1f  %s%s%s\n", symbolText(step.symbol).c_str(), step.entry,
+                    step.bits, step.totalBits,
+                    std::string(static_cast<std::size_t>(bar < kBarLimit ? bar : kBarLimit), '#').c_str(),
+                    bar > kBarLimit ? "+" : "", step.padding ? "  (padding)" : "");
+    }
+}
+
+}  // namespace
+
+int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool explain) {
+    const WordAnalyser analyser(coder);
+    Problems problems;
+    bool allFit = true;
+    forEachItem(
+        words,
+        [&](std::string_view word, const std::string&) {
+            const WordAnalysis analysis = analyser.analyse(word, explain);
+            allFit = allFit && analysis.fits;
+            char code[9] = {};
+            formatCode(analysis.code, code);
+            std::printf("%-*s %s  %-12s <%s>%*s %5.1f bits\n", kWordColumn, shownWord(word).c_str(), code,
+                        analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
+                        static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "", analysis.bits);
+            if (explain) {
+                printExplanation(analysis);
+            }
+        },
+        problems);
+    if (problems.any()) {
+        return 2;
+    }
+    return allFit ? 0 : 1;
+}
+
+}  // namespace wordcode::cli

@@ -1,0 +1,54 @@
+// encode and decode: one result line per item, nothing for a bad one.
+#include <cstdio>
+
+#include "commands.h"
+#include "hex_code.h"
+#include "item_source.h"
+#include "word_analysis.h"
+
+namespace wordcode::cli {
+
+int runEncode(const WordCoder& coder, const std::vector<std::string>& words) {
+    Problems problems;
+    std::string text;
+    forEachItem(
+        words,
+        [&](std::string_view word, const std::string&) {
+            text.assign(word);  // the coder reads a NUL-terminated word
+            char line[9];
+            formatCode(coder.encode(text.c_str()), line);
+            line[8] = '\n';
+            std::fwrite(line, 1, sizeof line, stdout);
+        },
+        problems);
+    return problems.any() ? 2 : 0;
+}
+
+int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, bool keepPadding) {
+    Problems problems;
+    forEachItem(
+        codes,
+        [&](std::string_view item, const std::string& origin) {
+            const auto code = parseCode(item);
+            if (!code) {
+                problems.report(origin, quoted(item) +
+                                            " is not a code: expected 1 to 8 hexadecimal digits, "
+                                            "with or without 0x");
+                return;
+            }
+            char text[kLongestTextCapacity + 1];
+            coder.decode(*code, text, sizeof text);
+            std::size_t length = std::char_traits<char>::length(text);
+            if (!keepPadding) {
+                while (length > 0 && text[length - 1] == ' ') {
+                    --length;
+                }
+            }
+            text[length] = '\n';
+            std::fwrite(text, 1, length + 1, stdout);
+        },
+        problems);
+    return problems.any() ? 2 : 0;
+}
+
+}  // namespace wordcode::cli

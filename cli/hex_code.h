@@ -1,0 +1,16 @@
+// Codes as text: 8 upper-case hexadecimal digits out; 1 to 8 digits of
+// either case, with or without a 0x prefix, in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace wordcode::cli {
+
+std::optional<std::uint32_t> parseCode(std::string_view text);
+
+// Writes the 8 digits to out[0] to out[7], with no NUL.
+void formatCode(std::uint32_t code, char* out);
+
+}  // namespace wordcode::cli

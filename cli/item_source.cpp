@@ -1,0 +1,114 @@
+#include "item_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+#include "line_reader.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define WORDCODE_OPEN _open
+#define WORDCODE_CLOSE _close
+constexpr int kReadFlags = _O_RDONLY | _O_BINARY;
+#else
+#include <unistd.h>
+#define WORDCODE_OPEN ::open
+#define WORDCODE_CLOSE ::close
+constexpr int kReadFlags = O_RDONLY;
+#endif
+
+namespace wordcode::cli {
+
+void Problems::report(const std::string& origin, const std::string& what) {
+    std::fflush(stdout);  // keep good results ahead of the message on a shared terminal
+    std::fprintf(stderr, "wordcode: %s: %s\n", origin.c_str(), what.c_str());
+    any_ = true;
+}
+
+std::string quoted(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 32 || byte >= 127) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    if (text.size() > kShown) {
+        out += "...";
+    }
+    return out + "\"";
+}
+
+namespace {
+
+// Returns false on a read error, which it reports.
+bool streamLines(int fd, const std::string& prefix, const ItemHandler& handle, Problems& problems) {
+    LineReader reader(fd);
+    std::string_view line;
+    for (;;) {
+        const LineReader::Status status = reader.next(line);
+        const auto origin = [&] { return prefix + std::to_string(reader.lineNumber()); };
+        switch (status) {
+            case LineReader::Status::Line:
+                handle(line, origin());
+                break;
+            case LineReader::Status::TooLong:
+                problems.report(origin(), "longer than " + std::to_string(kMaxLineBytes) +
+                                              " bytes; skipped");
+                break;
+            case LineReader::Status::HoldsNul:
+                problems.report(origin(), "holds a NUL byte; skipped");
+                break;
+            case LineReader::Status::End:
+                return true;
+            case LineReader::Status::ReadError:
+                problems.report(prefix.empty() ? "standard input" : prefix.substr(0, prefix.size() - 1),
+                                std::string("read error: ") + std::strerror(reader.error()));
+                return false;
+        }
+    }
+}
+
+}  // namespace
+
+void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
+                 Problems& problems) {
+    if (arguments.empty()) {
+        streamLines(0, "line ", handle, problems);
+        return;
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string origin = "argument " + std::to_string(i + 1);
+        if (arguments[i].size() > kMaxLineBytes) {
+            problems.report(origin, "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
+            continue;
+        }
+        handle(arguments[i], origin);
+    }
+}
+
+bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems) {
+    if (path == "-") {
+        return streamLines(0, "standard input:", handle, problems);
+    }
+    const int fd = WORDCODE_OPEN(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        problems.report(path, std::strerror(errno));
+        return false;
+    }
+    const bool ok = streamLines(fd, path + ":", handle, problems);
+    WORDCODE_CLOSE(fd);
+    return ok;
+}
+
+}  // namespace wordcode::cli

@@ -1,0 +1,39 @@
+// The items a command works on: its arguments, or the lines of standard
+// input (or of files), streamed; bad lines reported and skipped.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wordcode::cli {
+
+// Where an item came from, for messages: "argument 2", "line 7", "words.txt:7".
+using ItemHandler = std::function<void(std::string_view item, const std::string& origin)>;
+
+// Reports a problem with one input on standard error, as
+// "wordcode: ORIGIN: WHAT", and remembers that the run failed.
+class Problems {
+public:
+    void report(const std::string& origin, const std::string& what);
+    bool any() const { return any_; }
+
+private:
+    bool any_ = false;
+};
+
+// A short, printable rendering of untrusted input for a message.
+std::string quoted(std::string_view text);
+
+// Calls handle for each argument (when there are any) or each line of
+// standard input. Lines holding a NUL byte or longer than the limit are
+// reported and skipped.
+void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
+                 Problems& problems);
+
+// Calls handle for each line of the file at path ("-" for standard input);
+// a file that cannot be opened or read is reported. Returns false then.
+bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems);
+
+}  // namespace wordcode::cli

@@ -1,0 +1,86 @@
+#include "line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#define WORDCODE_READ _read
+#else
+#include <unistd.h>
+#define WORDCODE_READ ::read
+#endif
+
+namespace wordcode::cli {
+
+bool LineReader::fill() {
+    start_ = 0;
+    end_ = 0;
+    for (;;) {
+        const auto got = WORDCODE_READ(fd_, buffer_, sizeof buffer_);
+        if (got > 0) {
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            atEnd_ = true;
+            return false;
+        }
+        if (errno != EINTR) {
+            error_ = errno;
+            atEnd_ = true;
+            return false;
+        }
+    }
+}
+
+LineReader::Status LineReader::next(std::string_view& line) {
+    pending_.clear();
+    bool tooLong = false;
+    bool sawAny = false;
+    for (;;) {
+        if (start_ == end_ && (atEnd_ || !fill())) {
+            if (error_ != 0) {
+                return Status::ReadError;
+            }
+            if (!sawAny) {
+                return Status::End;
+            }
+            break;  // a last line without its newline
+        }
+        sawAny = true;
+        const char* from = buffer_ + start_;
+        const std::size_t available = end_ - start_;
+        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', available));
+        const std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
+        // Keep at most one byte beyond the limit: enough to know the line is too long.
+        if (!tooLong) {
+            const std::size_t room = kMaxLineBytes + 2 - pending_.size();
+            if (take < room) {
+                pending_.append(from, take);
+            } else {
+                tooLong = true;
+                pending_.clear();
+            }
+        }
+        start_ += take;
+        if (newline != nullptr) {
+            ++start_;
+            break;
+        }
+    }
+    ++lineNumber_;
+    if (!pending_.empty() && pending_.back() == '\r') {
+        pending_.pop_back();
+    }
+    if (tooLong || pending_.size() > kMaxLineBytes) {
+        return Status::TooLong;
+    }
+    if (pending_.find('\0') != std::string::npos) {
+        return Status::HoldsNul;
+    }
+    line = pending_;
+    return Status::Line;
+}
+
+}  // namespace wordcode::cli

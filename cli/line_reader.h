@@ -1,0 +1,45 @@
+// Reads lines from a file descriptor as they arrive, in bounded memory:
+// LF or CRLF endings, a NUL byte or an over-long line reported instead of
+// the line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wordcode::cli {
+
+// The longest line accepted, without its line ending. Far beyond any word
+// or code; a longer line is skipped without being held in memory.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+
+class LineReader {
+public:
+    enum class Status { Line, TooLong, HoldsNul, End, ReadError };
+
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // The next line, valid until the next call. Reads only as far as the
+    // line's end, so that results can be written while input still arrives.
+    Status next(std::string_view& line);
+
+    // The number of the line last returned (1 for the first).
+    std::size_t lineNumber() const { return lineNumber_; }
+
+    // errno of the failed read, after ReadError.
+    int error() const { return error_; }
+
+private:
+    bool fill();
+
+    int fd_;
+    char buffer_[1 << 16];
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    int error_ = 0;
+    std::size_t lineNumber_ = 0;
+    std::string pending_;  // a line split across reads, at most kMaxLineBytes + 1 bytes
+};
+
+}  // namespace wordcode::cli

@@ -1,0 +1,91 @@
+// wordcode: pack, unpack and measure your own words with the word coder.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "item_source.h"
+#include "word_coder.h"
+
+int main(int argc, char** argv) {
+    // Whole blocks, not a flush per line; the buffer lives as long as stdout.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+
+    CLI::App app{"Packs short words into 32-bit codes and gets them back.", "wordcode"};
+    app.set_version_flag("--version", "wordcode " WORDCODE_VERSION);
+    app.require_subcommand(1, 1);
+    app.footer("With no WORD, CODE or FILE, a command reads standard input, one item per line.");
+
+    std::vector<std::string> items;
+    bool keepPadding = false;
+    bool explain = false;
+    bool json = false;
+
+    CLI::App* encode = app.add_subcommand("encode", "Print the code of each word (8 hex digits).");
+    encode->add_option("WORD", items, "Words to encode; an empty word is a word");
+
+    CLI::App* decode = app.add_subcommand("decode", "Print the text each code decodes to.");
+    decode->add_option("CODE", items, "Codes: 1 to 8 hex digits, either case, optional 0x");
+    decode->add_flag("--keep-padding", keepPadding, "Keep the padding spaces at the end");
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Say whether each word round-trips; exit status 1 if any does not.");
+    check->add_option("WORD", items, "Words to check");
+    check->add_flag("--explain", explain, "Show what each coded symbol cost");
+
+    CLI::App* stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
+    stats->add_option("FILE", items, "Word lists, one word per line");
+    stats->add_flag("--json", json, "Print one JSON object");
+
+    // CLI11 would call an unknown command a stray argument.
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (!first.empty() && first[0] != '-' && first != "encode" && first != "decode" &&
+        first != "check" && first != "stats") {
+        std::fprintf(stderr, "wordcode: unknown command %s\nRun 'wordcode --help' for usage.\n",
+                     wordcode::cli::quoted(first).c_str());
+        return 2;
+    }
+    // Everything after "--" is an item, even when it begins with "-"; CLI11
+    // mishandles "--" after a command's first item, so the split is done here.
+    int parsedCount = argc;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") {
+            parsedCount = i;
+            break;
+        }
+    }
+    try {
+        app.parse(parsedCount, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);  // --help, --version
+        }
+        std::fprintf(stderr, "wordcode: %s\nRun 'wordcode --help' for usage.\n", error.what());
+        return 2;
+    }
+
+    for (int i = parsedCount + 1; i < argc; ++i) {
+        items.emplace_back(argv[i]);
+    }
+
+    wordcode::WordCoder coder;
+    coder.init();
+    int status = 0;
+    if (encode->parsed()) {
+        status = wordcode::cli::runEncode(coder, items);
+    } else if (decode->parsed()) {
+        status = wordcode::cli::runDecode(coder, items, keepPadding);
+    } else if (check->parsed()) {
+        status = wordcode::cli::runCheck(coder, items, explain);
+    } else {
+        status = wordcode::cli::runStats(coder, items, json);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "wordcode: cannot write standard output\n");
+        return 2;
+    }
+    return status;
+}

@@ -1,0 +1,81 @@
+#include "word_analysis.h"
+
+#include <cmath>
+
+#include "model_statistics.h"
+
+namespace wordcode::cli {
+
+WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), modelBits_{}, entryOf_{} {
+    for (unsigned r = 0; r < kSymbolCount; ++r) {
+        double probabilities[kSymbolCount];
+        unconditionalProbabilities(kContextModel[r], probabilities);
+        for (unsigned j = 0; j < kSymbolCount; ++j) {
+            const unsigned next = coder.symbolIndexOf(kContextModel[r][j].symbol);
+            modelBits_[r][next] = -std::log2(probabilities[j]);
+            entryOf_[r][next] = j;
+        }
+    }
+}
+
+std::string normalizedWord(const WordCoder& coder, std::string_view word) {
+    std::string normal(word);
+    for (char& c : normal) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+        }
+        c = coder.symbolClassOf(byte) == SymbolClass::NotInAlphabet ? ' ' : static_cast<char>(byte);
+    }
+    return normal;
+}
+
+WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) const {
+    const std::string text(word);
+    WordAnalysis result;
+    WalkStep steps[kLongestTextCapacity];
+    const EncodeWalk walk = coder_.encodeWalk(text.c_str(), kContextModel, steps, kLongestTextCapacity);
+    result.code = walk.code;
+    char decoded[kDecodeCapacity];
+    coder_.decode(walk.code, decoded, kDecodeCapacity);
+    result.decoded = decoded;
+    result.fits = coder_.compare(text.c_str(), decoded) == 0;
+
+    // Walk the word's symbols, then the padding that was coded after them.
+    const std::string normal = normalizedWord(coder_, word);
+    const std::size_t coded = walk.symbols < kLongestTextCapacity ? walk.symbols : kLongestTextCapacity;
+    const std::size_t shown = normal.size() > coded ? normal.size() : coded;
+    double total = 0;
+    double wordBits = 0;
+    std::uint64_t widthBefore = kFullWidth;
+    unsigned previous = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const bool inWord = i < normal.size();
+        const unsigned char symbol = inWord ? static_cast<unsigned char>(normal[i]) : steps[i].symbol;
+        const unsigned next = coder_.symbolIndexOf(symbol);
+        double bits = modelBits_[previous][next];
+        // The integer walk decides while it lasts; a symbol that got an
+        // empty slice, and all after it, are costed by the model.
+        const bool exact = i < coded && steps[i].width >= 1;
+        if (exact) {
+            bits = std::log2(static_cast<double>(widthBefore) / static_cast<double>(steps[i].width));
+            widthBefore = steps[i].width;
+        }
+        total = exact ? 32.0 - std::log2(static_cast<double>(steps[i].width)) : total + bits;
+        if (inWord) {
+            wordBits = total;
+        }
+        if (withSymbols) {
+            result.symbols.push_back(SymbolCost{symbol, entryOf_[previous][next], bits, total,
+                                                i < coded && steps[i].width >= 1, !inWord});
+        }
+        previous = next;
+        if (!exact) {
+            widthBefore = 0;  // the integer walk is over; later symbols are costed by the model
+        }
+    }
+    result.bits = wordBits;
+    return result;
+}
+
+}  // namespace wordcode::cli

@@ -1,0 +1,56 @@
+// What the coder does with one word: its code, whether it comes back, the
+// bits it uses, and, for --explain, what each symbol cost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "word_coder.h"
+
+namespace wordcode::cli {
+
+// Room for the longest text any code decodes to. While the width is 2 or
+// more each symbol leaves at most 27541/32768 of it (entry 40 at most half,
+// entry 41 at most what 40 left), so a walk ends within 32 / log2(32768/27541)
+// = 128 symbols plus a few at the smallest widths; the sweep of all 2^32
+// codes finds the longest text far shorter.
+inline constexpr unsigned kLongestTextCapacity = 256;
+
+struct SymbolCost {
+    unsigned char symbol;  // as normalised
+    unsigned entry;        // in the row of the symbol before it
+    double bits;           // what it cost
+    double totalBits;      // the running total after it
+    bool coded;            // false once the 32 bits had run out
+    bool padding;          // a space after the word's end
+};
+
+struct WordAnalysis {
+    std::uint32_t code = 0;
+    bool fits = false;
+    std::string decoded;    // as the report's 20-byte buffer holds it
+    double bits = 0;        // 32 - log2(width after the word's last symbol)
+    std::vector<SymbolCost> symbols;  // filled only when asked for
+};
+
+class WordAnalyser {
+public:
+    explicit WordAnalyser(const WordCoder& coder);
+
+    // The bits figure comes from the integer walk; where the 32 bits run
+    // out inside the word, the rest of it is costed by the model's
+    // probabilities, so that a word that does not fit shows how far over it is.
+    WordAnalysis analyse(std::string_view word, bool withSymbols) const;
+
+private:
+    const WordCoder& coder_;
+    double modelBits_[kSymbolCount][kSymbolCount];   // [previous index][next index]
+    unsigned entryOf_[kSymbolCount][kSymbolCount];   // [previous index][next index]
+};
+
+// The word as the coder sees it.
+std::string normalizedWord(const WordCoder& coder, std::string_view word);
+
+}  // namespace wordcode::cli

@@ -1,0 +1,121 @@
+// The CLI's own logic: code parsing, line reading, the bits figure.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <thread>
+
+#include "hex_code.h"
+#include "line_reader.h"
+#include "word_analysis.h"
+
+namespace wordcode::cli {
+namespace {
+
+TEST(HexCode, ParsesOneToEightDigitsWithAnOptionalPrefix) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> code;
+    };
+    const Case cases[] = {
+        {"0", 0u}, {"297CC832", 0x297CC832u}, {"297cc832", 0x297CC832u}, {"0x297cC832", 0x297CC832u},
+        {"0XFFFFFFFF", 0xFFFFFFFFu}, {"00000001", 1u}, {"40000", 0x40000u}, {"0x0", 0u},
+        {"", std::nullopt}, {"0x", std::nullopt}, {"123456789", std::nullopt},
+        {"0x123456789", std::nullopt}, {"g", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
+        {"-1", std::nullopt}, {"+1", std::nullopt}, {"0x-1", std::nullopt}, {"x1", std::nullopt},
+        {"00x1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseCode(c.text), c.code) << '"' << c.text << '"';
+    }
+    char text[8];
+    for (std::uint32_t code : {0u, 1u, 0x297CC832u, 0xFFFFFFFFu, 0xABCDEF01u}) {
+        formatCode(code, text);
+        EXPECT_EQ(parseCode(std::string_view(text, 8)), code);
+    }
+    formatCode(0x00abcdefu, text);
+    EXPECT_EQ(std::string(text, 8), "00ABCDEF");
+}
+
+// Feeds the input through a pipe in pieces of the given size, so that
+// lines split across reads.
+std::vector<std::pair<LineReader::Status, std::string>> readAll(const std::string& input,
+                                                                std::size_t piece) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < input.size(); at += piece) {
+            const std::size_t size = std::min(piece, input.size() - at);
+            EXPECT_EQ(write(fds[1], input.data() + at, size), static_cast<ssize_t>(size));
+        }
+        close(fds[1]);
+    });
+    LineReader reader(fds[0]);
+    std::vector<std::pair<LineReader::Status, std::string>> lines;
+    std::string_view line;
+    for (LineReader::Status status; (status = reader.next(line)) != LineReader::Status::End;) {
+        lines.emplace_back(status, status == LineReader::Status::Line ? std::string(line) : "");
+        EXPECT_EQ(reader.lineNumber(), lines.size());
+    }
+    writer.join();
+    close(fds[0]);
+    return lines;
+}
+
+TEST(LineReader, SplitsLinesWhateverTheReadsLookLike) {
+    using S = LineReader::Status;
+    const std::string tooLong(kMaxLineBytes + 1, 'y');
+    const std::string longest(kMaxLineBytes, 'z');
+    const std::string input = "one\r\ntwo\n\n\r\n" + tooLong + "\n" + longest + "\r\n" +
+                              std::string("a\0b\n", 4) + "cr\rinside\nlast";
+    const std::vector<std::pair<S, std::string>> expected = {
+        {S::Line, "one"}, {S::Line, "two"},      {S::Line, ""},
+        {S::Line, ""},    {S::TooLong, ""},      {S::Line, longest},
+        {S::HoldsNul, ""}, {S::Line, "cr\rinside"}, {S::Line, "last"},
+    };
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4097}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(readAll(input, piece), expected);
+    }
+    EXPECT_TRUE(readAll("", 1).empty());
+    EXPECT_EQ(readAll("\n", 1), (std::vector<std::pair<S, std::string>>{{S::Line, ""}}));
+    // A line far longer than any buffer is skipped, and the next one read.
+    EXPECT_EQ(readAll(std::string(300000, 'w') + "\nok\n", 65536),
+              (std::vector<std::pair<S, std::string>>{{S::TooLong, ""}, {S::Line, "ok"}}));
+}
+
+TEST(WordAnalysis, BitsComeFromTheIntegerWalk) {
+    WordCoder coder;
+    coder.init();
+    const WordAnalyser analyser(coder);
+    // "a" leaves the width 228337476 after its one symbol.
+    EXPECT_DOUBLE_EQ(analyser.analyse("a", false).bits, 32.0 - std::log2(228337476.0));
+    EXPECT_EQ(analyser.analyse("", false).bits, 0.0);
+    for (const char* word : {"apple", "zeus", "communication", "a", "ab!", "x", "Infrastructure"}) {
+        SCOPED_TRACE(word);
+        const WordAnalysis analysis = analyser.analyse(word, true);
+        EXPECT_EQ(analysis.code, coder.encode(word));
+        WalkStep steps[kLongestTextCapacity];
+        const EncodeWalk walk = coder.encodeWalk(word, kContextModel, steps, kLongestTextCapacity);
+        const std::size_t length = std::string(word).size();
+        if (analysis.fits) {
+            EXPECT_DOUBLE_EQ(analysis.bits, 32.0 - std::log2(static_cast<double>(steps[length - 1].width)));
+            EXPECT_LE(analysis.bits, 32.0);
+        } else {
+            EXPECT_GT(analysis.bits, 32.0);
+        }
+        // One row per coded symbol, and per word symbol beyond them.
+        EXPECT_EQ(analysis.symbols.size(), std::max<std::size_t>(walk.symbols, length));
+        for (std::size_t i = 0; i < analysis.symbols.size() && i < walk.symbols; ++i) {
+            EXPECT_EQ(analysis.symbols[i].entry, steps[i].entry);
+            EXPECT_EQ(analysis.symbols[i].symbol, steps[i].symbol);
+        }
+        // The running total of the coded symbols ends at 32 bits.
+        if (walk.width == 1) {
+            EXPECT_NEAR(analysis.symbols[walk.symbols - 1].totalBits, 32.0, 1e-9);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wordcode::cli
