@@ -182,8 +182,8 @@ void printText(const Totals& totals) {
         }
         const auto bar = static_cast<std::size_t>(
             std::ceil(static_cast<double>(totals.buckets[b]) * kBarWidth / static_cast<double>(largest)));
-        std::printf("  %-6s %8zu %s%s\n", range, totals.buckets[b], std::string(bar, '#').c_str(),
-                    b == 32 / kBucketBits - 1 ? "  <- 32 bits" : "");
+        std::printf("  %-6s %8zu%s%s%s\n", range, totals.buckets[b], bar > 0 ? " " : "",
+                    std::string(bar, '#').c_str(), b == 32 / kBucketBits - 1 ? "  <- 32 bits" : "");
     }
 }
 
