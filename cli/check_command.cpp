@@ -1,4 +1,5 @@
 // check: whether each word fits, and with --explain what each symbol cost.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -34,14 +35,16 @@ void printExplanation(const WordAnalysis& analysis) {
     bool ranOut = false;
     for (const SymbolCost& step : analysis.symbols) {
         if (!step.coded && !ranOut) {
-            std::printf("    ---- the 32 bits ran out here: the symbols below were not coded ----\n");
+            std::printf(
+                "    ---- the 32 bits ran out here: the symbols below were not coded ----\n");
             ranOut = true;
         }
-        const int bar = static_cast<int>(step.bits + 0.5);
-        std::printf("    %-6s %5u %7.1f %7.1f  %s%s%s\n", symbolText(step.symbol).c_str(), step.entry,
-                    step.bits, step.totalBits,
-                    std::string(static_cast<std::size_t>(bar < kBarLimit ? bar : kBarLimit), '#').c_str(),
-                    bar > kBarLimit ? "+" : "", step.padding ? "  (padding)" : "");
+        const int bar = static_cast<int>(std::lround(step.bits));
+        std::printf(
+            "    %-6s %5u %7.1f %7.1f  %s%s%s\n", symbolText(step.symbol).c_str(), step.entry,
+            step.bits, step.totalBits,
+            std::string(static_cast<std::size_t>(bar < kBarLimit ? bar : kBarLimit), '#').c_str(),
+            bar > kBarLimit ? "+" : "", step.padding ? "  (padding)" : "");
     }
 }
 
@@ -58,9 +61,10 @@ int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool
             allFit = allFit && analysis.fits;
             char code[9] = {};
             formatCode(analysis.code, code);
-            std::printf("%-*s %s  %-12s <%s>%*s %5.1f bits\n", kWordColumn, shownWord(word).c_str(), code,
-                        analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
-                        static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "", analysis.bits);
+            std::printf("%-*s %s  %-12s <%s>%*s %5.1f bits\n", kWordColumn, shownWord(word).c_str(),
+                        code, analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
+                        static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "",
+                        analysis.bits);
             if (explain) {
                 printExplanation(analysis);
             }

@@ -1,9 +1,9 @@
 #include "item_source.h"
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 
 #include "line_reader.h"
 
@@ -59,21 +59,19 @@ bool streamLines(int fd, const std::string& prefix, const ItemHandler& handle, P
         const LineReader::Status status = reader.next(line);
         const auto origin = [&] { return prefix + std::to_string(reader.lineNumber()); };
         switch (status) {
-            case LineReader::Status::Line:
-                handle(line, origin());
-                break;
+            case LineReader::Status::Line: handle(line, origin()); break;
             case LineReader::Status::TooLong:
-                problems.report(origin(), "longer than " + std::to_string(kMaxLineBytes) +
-                                              " bytes; skipped");
+                problems.report(origin(),
+                                "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
                 break;
             case LineReader::Status::HoldsNul:
                 problems.report(origin(), "holds a NUL byte; skipped");
                 break;
-            case LineReader::Status::End:
-                return true;
+            case LineReader::Status::End: return true;
             case LineReader::Status::ReadError:
-                problems.report(prefix.empty() ? "standard input" : prefix.substr(0, prefix.size() - 1),
-                                std::string("read error: ") + std::strerror(reader.error()));
+                problems.report(
+                    prefix.empty() ? "standard input" : prefix.substr(0, prefix.size() - 1),
+                    std::string("read error: ") + std::strerror(reader.error()));
                 return false;
         }
     }
@@ -90,7 +88,8 @@ void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& h
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string origin = "argument " + std::to_string(i + 1);
         if (arguments[i].size() > kMaxLineBytes) {
-            problems.report(origin, "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
+            problems.report(origin,
+                            "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
             continue;
         }
         handle(arguments[i], origin);

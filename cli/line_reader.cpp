@@ -52,7 +52,8 @@ LineReader::Status LineReader::next(std::string_view& line) {
         const char* from = buffer_ + start_;
         const std::size_t available = end_ - start_;
         const auto* newline = static_cast<const char*>(std::memchr(from, '\n', available));
-        const std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
+        const std::size_t take =
+            newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
         // Keep at most one byte beyond the limit: enough to know the line is too long.
         if (!tooLong) {
             const std::size_t room = kMaxLineBytes + 2 - pending_.size();

@@ -1,7 +1,17 @@
 // wordcode: pack, unpack and measure your own words with the word coder.
 #include <CLI/CLI.hpp>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define WORDCODE_ISATTY _isatty
+#else
+#include <unistd.h>
+#define WORDCODE_ISATTY ::isatty
+#endif
+
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -9,14 +19,24 @@
 #include "item_source.h"
 #include "word_coder.h"
 
-int main(int argc, char** argv) {
-    // Whole blocks, not a flush per line; the buffer lives as long as stdout.
+namespace {
+
+int run(int argc, char** argv) {
+#ifdef _WIN32
+    // Line endings are handled by the line reader; Ctrl-Z is a byte like any other.
+    _setmode(0, _O_BINARY);
+#endif
+    // Into a pipe or file, whole blocks rather than a flush per line; a
+    // terminal keeps its line buffering, so that answers show as they come.
     static char outputBuffer[1 << 16];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    if (WORDCODE_ISATTY(1) == 0) {
+        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    }
 
     CLI::App app{"Packs short words into 32-bit codes and gets them back.", "wordcode"};
     app.set_version_flag("--version", "wordcode " WORDCODE_VERSION);
     app.require_subcommand(1, 1);
+    app.allow_windows_style_options(false);  // "/usr/share/dict/words" is a file, not an option
     app.footer("With no WORD, CODE or FILE, a command reads standard input, one item per line.");
 
     std::vector<std::string> items;
@@ -88,4 +108,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "wordcode: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "wordcode: unexpected failure\n");
+    }
+    return 2;
 }

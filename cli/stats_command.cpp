@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kRadixSymbols = 5;
 // Bits are kept to a tenth, as shown, in a bounded histogram: memory does not
 // grow with the input, and the median is exact for the shown figures.
-constexpr std::size_t kTenthsKept = 10 * 1024;
+constexpr std::size_t kTenthsKept = std::size_t{10} * 1024;
 constexpr std::size_t kBucketBits = 4;
 constexpr std::size_t kBuckets = 16;  // 0 to 64 bits, and one for the rest
 constexpr int kBarWidth = 40;
@@ -40,7 +40,8 @@ public:
         }
         const auto now = Clock::now();
         // Only on long inputs, a few times a second.
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) {
+        if (now - start_ < std::chrono::seconds(1) ||
+            now - last_ < std::chrono::milliseconds(250)) {
             return;
         }
         last_ = now;
@@ -135,12 +136,13 @@ std::string jsonString(const std::string& text) {
 }
 
 void printJson(const Totals& totals) {
-    std::printf("{\"words\": %zu, \"fit\": %zu, \"fit_percent\": %.2f, \"mean_bits\": %.2f, "
-                "\"median_bits\": %.1f, \"radix_fit\": %zu, \"radix_fit_percent\": %.2f, "
-                "\"longest_fit\": %s, \"empty_lines\": %zu, \"histogram\": [",
-                totals.words, totals.fit, totals.percent(totals.fit), totals.meanBits(),
-                totals.medianBits(), totals.radixFit, totals.percent(totals.radixFit),
-                jsonString(totals.longestFit).c_str(), totals.emptyLines);
+    std::printf(
+        "{\"words\": %zu, \"fit\": %zu, \"fit_percent\": %.2f, \"mean_bits\": %.2f, "
+        "\"median_bits\": %.1f, \"radix_fit\": %zu, \"radix_fit_percent\": %.2f, "
+        "\"longest_fit\": %s, \"empty_lines\": %zu, \"histogram\": [",
+        totals.words, totals.fit, totals.percent(totals.fit), totals.meanBits(),
+        totals.medianBits(), totals.radixFit, totals.percent(totals.radixFit),
+        jsonString(totals.longestFit).c_str(), totals.emptyLines);
     for (std::size_t b = 0; b <= kBuckets; ++b) {
         std::printf("%s{\"from_bits\": %zu, \"words\": %zu}", b == 0 ? "" : ", ", b * kBucketBits,
                     totals.buckets[b]);
@@ -155,7 +157,8 @@ void printText(const Totals& totals) {
                 totals.percent(totals.radixFit));
     std::printf("mean bits:      %.2f\n", totals.meanBits());
     std::printf("median bits:    %.1f\n", totals.medianBits());
-    std::printf("longest fit:    %s\n", totals.longestFit.empty() ? "(none)" : totals.longestFit.c_str());
+    std::printf("longest fit:    %s\n",
+                totals.longestFit.empty() ? "(none)" : totals.longestFit.c_str());
     if (totals.emptyLines > 0) {
         std::printf("empty lines:    %zu, not counted as words\n", totals.emptyLines);
     }
@@ -176,12 +179,13 @@ void printText(const Totals& totals) {
     for (std::size_t b = first; b <= last; ++b) {
         char range[16];
         if (b < kBuckets) {
-            std::snprintf(range, sizeof range, "%2zu-%-2zu", b * kBucketBits, (b + 1) * kBucketBits);
+            std::snprintf(range, sizeof range, "%2zu-%-2zu", b * kBucketBits,
+                          (b + 1) * kBucketBits);
         } else {
             std::snprintf(range, sizeof range, "%zu+", b * kBucketBits);
         }
-        const auto bar = static_cast<std::size_t>(
-            std::ceil(static_cast<double>(totals.buckets[b]) * kBarWidth / static_cast<double>(largest)));
+        const auto bar = static_cast<std::size_t>(std::ceil(
+            static_cast<double>(totals.buckets[b]) * kBarWidth / static_cast<double>(largest)));
         std::printf("  %-6s %8zu%s%s%s\n", range, totals.buckets[b], bar > 0 ? " " : "",
                     std::string(bar, '#').c_str(), b == 32 / kBucketBits - 1 ? "  <- 32 bits" : "");
     }

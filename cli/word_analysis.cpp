@@ -34,7 +34,8 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     const std::string text(word);
     WordAnalysis result;
     WalkStep steps[kLongestTextCapacity];
-    const EncodeWalk walk = coder_.encodeWalk(text.c_str(), kContextModel, steps, kLongestTextCapacity);
+    const EncodeWalk walk =
+        coder_.encodeWalk(text.c_str(), kContextModel, steps, kLongestTextCapacity);
     result.code = walk.code;
     char decoded[kDecodeCapacity];
     coder_.decode(walk.code, decoded, kDecodeCapacity);
@@ -43,7 +44,8 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
 
     // Walk the word's symbols, then the padding that was coded after them.
     const std::string normal = normalizedWord(coder_, word);
-    const std::size_t coded = walk.symbols < kLongestTextCapacity ? walk.symbols : kLongestTextCapacity;
+    const std::size_t coded =
+        walk.symbols < kLongestTextCapacity ? walk.symbols : kLongestTextCapacity;
     const std::size_t shown = normal.size() > coded ? normal.size() : coded;
     double total = 0;
     double wordBits = 0;
@@ -51,14 +53,16 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     unsigned previous = 0;
     for (std::size_t i = 0; i < shown; ++i) {
         const bool inWord = i < normal.size();
-        const unsigned char symbol = inWord ? static_cast<unsigned char>(normal[i]) : steps[i].symbol;
+        const unsigned char symbol =
+            inWord ? static_cast<unsigned char>(normal[i]) : steps[i].symbol;
         const unsigned next = coder_.symbolIndexOf(symbol);
         double bits = modelBits_[previous][next];
         // The integer walk decides while it lasts; a symbol that got an
         // empty slice, and all after it, are costed by the model.
         const bool exact = i < coded && steps[i].width >= 1;
         if (exact) {
-            bits = std::log2(static_cast<double>(widthBefore) / static_cast<double>(steps[i].width));
+            bits =
+                std::log2(static_cast<double>(widthBefore) / static_cast<double>(steps[i].width));
             widthBefore = steps[i].width;
         }
         total = exact ? 32.0 - std::log2(static_cast<double>(steps[i].width)) : total + bits;

@@ -30,8 +30,8 @@ struct SymbolCost {
 struct WordAnalysis {
     std::uint32_t code = 0;
     bool fits = false;
-    std::string decoded;    // as the report's 20-byte buffer holds it
-    double bits = 0;        // 32 - log2(width after the word's last symbol)
+    std::string decoded;              // as the report's 20-byte buffer holds it
+    double bits = 0;                  // 32 - log2(width after the word's last symbol)
     std::vector<SymbolCost> symbols;  // filled only when asked for
 };
 
@@ -46,8 +46,8 @@ public:
 
 private:
     const WordCoder& coder_;
-    double modelBits_[kSymbolCount][kSymbolCount];   // [previous index][next index]
-    unsigned entryOf_[kSymbolCount][kSymbolCount];   // [previous index][next index]
+    double modelBits_[kSymbolCount][kSymbolCount];  // [previous index][next index]
+    unsigned entryOf_[kSymbolCount][kSymbolCount];  // [previous index][next index]
 };
 
 // The word as the coder sees it.

@@ -28,24 +28,63 @@ const std::string kStatsList = STATS_WORDS_PATH;
 
 std::vector<Case> cases() {
     return {
-        {"encode arguments", {"encode", "a", "A", "", "s"}, "",
-         "297CC832\n297CC832\n00000000\n00040000\n", "^$", 0},
-        {"encode words beginning with a dash", {"encode", "a", "--", "-x", "--"}, "",
-         "297CC832\n0003AF9F\n00000000\n", "^$", 0},
-        {"encode standard input, CRLF and an empty line", {"encode"}, "a\r\ns\n\nA\n",
-         "297CC832\n00040000\n00000000\n297CC832\n", "^$", 0},
-        {"encode a last line without its newline", {"encode"}, "s\na", "00040000\n297CC832\n", "^$", 0},
-        {"encode skips a line holding a NUL", {"encode"}, std::string("a\nb\0c\ns\n", 8),
-         "297CC832\n00040000\n", "^wordcode: line 2: holds a NUL byte; skipped\n$", 2},
-        {"encode skips an over-long line", {"encode"}, "a\n" + kLongLine + "\r\ns\n",
-         "297CC832\n00040000\n", "^wordcode: line 2: longer than 4096 bytes; skipped\n$", 2},
-        {"encode rejects an over-long argument", {"encode", "a", kLongLine}, "", "297CC832\n",
-         "^wordcode: argument 2: longer than 4096 bytes; skipped\n$", 2},
-        {"decode every code form", {"decode", "297CC832", "0x00040000", "0X40000", "40000", "297cc832"},
-         "", "a\ns\ns\ns\na\n", "^$", 0},
-        {"decode keeps padding when asked", {"decode", "--keep-padding", "297CC832", "0"}, "",
-         "a   \n   \n", "^$", 0},
-        {"decode rejects bad codes by argument", {"decode", "zz", "40000", "123456789", "0x", "", " 1"}, "",
+        {"encode arguments",
+         {"encode", "a", "A", "", "s"},
+         "",
+         "297CC832\n297CC832\n00000000\n00040000\n",
+         "^$",
+         0},
+        {"encode words beginning with a dash",
+         {"encode", "a", "--", "-x", "--"},
+         "",
+         "297CC832\n0003AF9F\n00000000\n",
+         "^$",
+         0},
+        {"encode standard input, CRLF and an empty line",
+         {"encode"},
+         "a\r\ns\n\nA\n",
+         "297CC832\n00040000\n00000000\n297CC832\n",
+         "^$",
+         0},
+        {"encode a last line without its newline",
+         {"encode"},
+         "s\na",
+         "00040000\n297CC832\n",
+         "^$",
+         0},
+        {"encode skips a line holding a NUL",
+         {"encode"},
+         std::string("a\nb\0c\ns\n", 8),
+         "297CC832\n00040000\n",
+         "^wordcode: line 2: holds a NUL byte; skipped\n$",
+         2},
+        {"encode skips an over-long line",
+         {"encode"},
+         "a\n" + kLongLine + "\r\ns\n",
+         "297CC832\n00040000\n",
+         "^wordcode: line 2: longer than 4096 bytes; skipped\n$",
+         2},
+        {"encode rejects an over-long argument",
+         {"encode", "a", kLongLine},
+         "",
+         "297CC832\n",
+         "^wordcode: argument 2: longer than 4096 bytes; skipped\n$",
+         2},
+        {"decode every code form",
+         {"decode", "297CC832", "0x00040000", "0X40000", "40000", "297cc832"},
+         "",
+         "a\ns\ns\ns\na\n",
+         "^$",
+         0},
+        {"decode keeps padding when asked",
+         {"decode", "--keep-padding", "297CC832", "0"},
+         "",
+         "a   \n   \n",
+         "^$",
+         0},
+        {"decode rejects bad codes by argument",
+         {"decode", "zz", "40000", "123456789", "0x", "", " 1"},
+         "",
          "s\n",
          "^wordcode: argument 1: \"zz\" is not a code: expected 1 to 8 hexadecimal digits, with or "
          "without 0x\n"
@@ -54,15 +93,32 @@ std::vector<Case> cases() {
          "wordcode: argument 5: \"\" is not a code.*\n"
          "wordcode: argument 6: \" 1\" is not a code.*\n$",
          2},
-        {"decode standard input names bad lines", {"decode"}, "297CC832\r\nq\x01\n40000\n", "a\ns\n",
-         "^wordcode: line 2: \"q\\\\x01\" is not a code.*\n$", 2},
+        {"decode standard input names bad lines",
+         {"decode"},
+         "297CC832\r\nq\x01\n40000\n",
+         "a\ns\n",
+         "^wordcode: line 2: \"q\\\\x01\" is not a code.*\n$",
+         2},
         {"check a word that fits", {"check", "a"}, "", nullptr, "^$", 0},
         {"check a word that does not fit", {"check", "a", "communication"}, "", nullptr, "^$", 1},
-        {"check with a bad line", {"check"}, std::string("a\n\0\n", 4), nullptr,
-         "^wordcode: line 2: holds a NUL byte; skipped\n$", 2},
-        {"stats of a missing file", {"stats", "/nonexistent/words"}, "", "",
-         "^wordcode: /nonexistent/words: No such file or directory\n$", 2},
-        {"unknown command", {"frobnicate"}, "", "", "^wordcode: unknown command \"frobnicate\"\n", 2},
+        {"check with a bad line",
+         {"check"},
+         std::string("a\n\0\n", 4),
+         nullptr,
+         "^wordcode: line 2: holds a NUL byte; skipped\n$",
+         2},
+        {"stats of a missing file",
+         {"stats", "/nonexistent/words"},
+         "",
+         "",
+         "^wordcode: /nonexistent/words: No such file or directory\n$",
+         2},
+        {"unknown command",
+         {"frobnicate"},
+         "",
+         "",
+         "^wordcode: unknown command \"frobnicate\"\n",
+         2},
         {"unknown option", {"encode", "--fast"}, "", "", "^wordcode: .*--fast", 2},
         {"no command", {}, "", "", "^wordcode: ", 2},
         {"version", {"--version"}, "", "wordcode " WORDCODE_VERSION "\n", "^$", 0},
@@ -100,14 +156,16 @@ TEST(Cli, ExplainShowsWhereTheBitsRanOut) {
     const std::string before = run.out.substr(0, marker);
     const std::string after = run.out.substr(marker);
     EXPECT_TRUE(std::regex_search(before, std::regex("\n    c +18 +[0-9.]+ +[0-9.]+  #+\n")));
-    EXPECT_TRUE(std::regex_search(before, std::regex("\n    c +[0-9]+ +[0-9.]+ +32\\.0  #+\n"))) << before;
+    EXPECT_TRUE(std::regex_search(before, std::regex("\n    c +[0-9]+ +[0-9.]+ +32\\.0  #+\n")))
+        << before;
     EXPECT_TRUE(std::regex_search(after, std::regex("\n    n +[0-9]+ +[0-9.]+ +[0-9.]+  #+\na ")));
     // "a" fits: its rows are the symbol, the space that ends it and two more padding spaces.
     const std::string forA = run.out.substr(run.out.find("\na ") + 1);
-    EXPECT_TRUE(std::regex_search(forA, std::regex("    a +3 +4\\.2 +4\\.2  ####\n"
-                                                   "    space +0 +[0-9.]+ +[0-9.]+  #+  \\(padding\\)\n"
-                                                   "    space +0 +[0-9.]+ +[0-9.]+  #+  \\(padding\\)\n"
-                                                   "    space +0 +[0-9.]+ +32\\.0  #+  \\(padding\\)\n$")))
+    EXPECT_TRUE(
+        std::regex_search(forA, std::regex("    a +3 +4\\.2 +4\\.2  ####\n"
+                                           "    space +0 +[0-9.]+ +[0-9.]+  #+  \\(padding\\)\n"
+                                           "    space +0 +[0-9.]+ +[0-9.]+  #+  \\(padding\\)\n"
+                                           "    space +0 +[0-9.]+ +32\\.0  #+  \\(padding\\)\n$")))
         << forA;
     EXPECT_EQ(forA.find("ran out"), std::string::npos);
 }
@@ -117,9 +175,9 @@ TEST(Cli, StatsJsonOnAKnownList) {
     EXPECT_EQ(run.status, 0) << run.err;
     // Six short words fit and are at most five letters; three of 20 or
     // more letters fit neither way; the empty line is not a word.
-    for (const char* part : {"\"words\": 9,", "\"fit\": 6,", "\"fit_percent\": 66.67,",
-                             "\"radix_fit\": 6,", "\"radix_fit_percent\": 66.67,",
-                             "\"longest_fit\": \"apple\",", "\"empty_lines\": 1,"}) {
+    for (const char* part :
+         {"\"words\": 9,", "\"fit\": 6,", "\"fit_percent\": 66.67,", "\"radix_fit\": 6,",
+          "\"radix_fit_percent\": 66.67,", "\"longest_fit\": \"apple\",", "\"empty_lines\": 1,"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " in " << run.out;
     }
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\"mean_bits\": [0-9]+\\.[0-9]{2},")));
@@ -134,17 +192,20 @@ TEST(Cli, StatsJsonOnAKnownList) {
 TEST(Cli, StatsTextReport) {
     const ProgramRun run = runProgram(WORDCODE_PATH, {"stats", kStatsList});
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* part : {"words:          9\n", "round-trip:     6 (66.67 %)\n",
-                             "radix packing:  6 (66.67 %)", "longest fit:    apple\n",
-                             "empty lines:    1", "bits per word:\n"}) {
+    for (const char* part :
+         {"words:          9\n", "round-trip:     6 (66.67 %)\n", "radix packing:  6 (66.67 %)",
+          "longest fit:    apple\n", "empty lines:    1", "bits per word:\n"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " in " << run.out;
     }
 }
 
 TEST(Cli, HelpForTheProgramAndEveryCommand) {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--help"}, {"encode", "--help"}, {"decode", "--help"},
-                                               {"check", "--help"}, {"stats", "--help"}}) {
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"encode", "--help"},
+                                               {"decode", "--help"},
+                                               {"check", "--help"},
+                                               {"stats", "--help"}}) {
         const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("Usage: wordcode"), std::string::npos) << run.out;

@@ -18,11 +18,25 @@ TEST(HexCode, ParsesOneToEightDigitsWithAnOptionalPrefix) {
         std::optional<std::uint32_t> code;
     };
     const Case cases[] = {
-        {"0", 0u}, {"297CC832", 0x297CC832u}, {"297cc832", 0x297CC832u}, {"0x297cC832", 0x297CC832u},
-        {"0XFFFFFFFF", 0xFFFFFFFFu}, {"00000001", 1u}, {"40000", 0x40000u}, {"0x0", 0u},
-        {"", std::nullopt}, {"0x", std::nullopt}, {"123456789", std::nullopt},
-        {"0x123456789", std::nullopt}, {"g", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-        {"-1", std::nullopt}, {"+1", std::nullopt}, {"0x-1", std::nullopt}, {"x1", std::nullopt},
+        {"0", 0u},
+        {"297CC832", 0x297CC832u},
+        {"297cc832", 0x297CC832u},
+        {"0x297cC832", 0x297CC832u},
+        {"0XFFFFFFFF", 0xFFFFFFFFu},
+        {"00000001", 1u},
+        {"40000", 0x40000u},
+        {"0x0", 0u},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"123456789", std::nullopt},
+        {"0x123456789", std::nullopt},
+        {"g", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"0x-1", std::nullopt},
+        {"x1", std::nullopt},
         {"00x1", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -69,11 +83,12 @@ TEST(LineReader, SplitsLinesWhateverTheReadsLookLike) {
     const std::string input = "one\r\ntwo\n\n\r\n" + tooLong + "\n" + longest + "\r\n" +
                               std::string("a\0b\n", 4) + "cr\rinside\nlast";
     const std::vector<std::pair<S, std::string>> expected = {
-        {S::Line, "one"}, {S::Line, "two"},      {S::Line, ""},
-        {S::Line, ""},    {S::TooLong, ""},      {S::Line, longest},
+        {S::Line, "one"},  {S::Line, "two"},        {S::Line, ""},
+        {S::Line, ""},     {S::TooLong, ""},        {S::Line, longest},
         {S::HoldsNul, ""}, {S::Line, "cr\rinside"}, {S::Line, "last"},
     };
-    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4097}, std::size_t{1} << 20}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{4097}, std::size_t{1} << 20}) {
         SCOPED_TRACE(piece);
         EXPECT_EQ(readAll(input, piece), expected);
     }
@@ -99,7 +114,8 @@ TEST(WordAnalysis, BitsComeFromTheIntegerWalk) {
         const EncodeWalk walk = coder.encodeWalk(word, kContextModel, steps, kLongestTextCapacity);
         const std::size_t length = std::string(word).size();
         if (analysis.fits) {
-            EXPECT_DOUBLE_EQ(analysis.bits, 32.0 - std::log2(static_cast<double>(steps[length - 1].width)));
+            EXPECT_DOUBLE_EQ(analysis.bits,
+                             32.0 - std::log2(static_cast<double>(steps[length - 1].width)));
             EXPECT_LE(analysis.bits, 32.0);
         } else {
             EXPECT_GT(analysis.bits, 32.0);

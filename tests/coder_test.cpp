@@ -70,15 +70,17 @@ TEST_F(CoderTest, WalkOfTheWordA) {
 }
 
 TEST(SliceRule, EdgesOfTheWidth) {
-    EXPECT_EQ(sliceOf(1, 2), 0u);          // at width 1 every slice is 0
+    EXPECT_EQ(sliceOf(1, 2), 0u);  // at width 1 every slice is 0
     EXPECT_EQ(sliceOf(1, 27541), 0u);
-    EXPECT_EQ(sliceOf(2, 2), 1u);          // rounded down to 0, then raised to 1
+    EXPECT_EQ(sliceOf(2, 2), 1u);  // rounded down to 0, then raised to 1
     EXPECT_EQ(sliceOf(2, 16384), 1u);
-    EXPECT_EQ(sliceOf(3, 27541), 2u);      // floor(3 * 0.84) = 2
+    EXPECT_EQ(sliceOf(3, 27541), 2u);  // floor(3 * 0.84) = 2
     EXPECT_EQ(sliceOf(kFullWidth, 16384), kFullWidth / 2);
     EXPECT_EQ(sliceOf(kFullWidth, 32767), kFullWidth - (kFullWidth >> 15));
     for (std::uint64_t width = 2; width < 200; ++width) {
-        for (const std::uint16_t weight : {std::uint16_t{2}, std::uint16_t{100}, std::uint16_t{16384}, std::uint16_t{27541}, std::uint16_t{32767}}) {
+        for (const std::uint16_t weight :
+             {std::uint16_t{2}, std::uint16_t{100}, std::uint16_t{16384}, std::uint16_t{27541},
+              std::uint16_t{32767}}) {
             const std::uint64_t slice = sliceOf(width, weight);
             EXPECT_GE(slice, 1u);
             EXPECT_LE(slice, width - 1);
@@ -92,14 +94,13 @@ TEST_F(CoderTest, InitBuildsTheAlphabetTables) {
         unsigned index;
         SymbolClass symbolClass;
     };
-    for (const Case& c : {Case{' ', 0, SymbolClass::Punct}, Case{'!', 1, SymbolClass::Punct},
-                          Case{'@', 5, SymbolClass::Punct}, Case{'0', 6, SymbolClass::Digit},
-                          Case{'9', 15, SymbolClass::Digit}, Case{'a', 16, SymbolClass::Letter},
-                          Case{'z', 41, SymbolClass::Letter},
-                          Case{'A', 0, SymbolClass::NotInAlphabet},
-                          Case{'%', 0, SymbolClass::NotInAlphabet},
-                          Case{0, 0, SymbolClass::NotInAlphabet},
-                          Case{201, 0, SymbolClass::NotInAlphabet}}) {
+    for (const Case& c :
+         {Case{' ', 0, SymbolClass::Punct}, Case{'!', 1, SymbolClass::Punct},
+          Case{'@', 5, SymbolClass::Punct}, Case{'0', 6, SymbolClass::Digit},
+          Case{'9', 15, SymbolClass::Digit}, Case{'a', 16, SymbolClass::Letter},
+          Case{'z', 41, SymbolClass::Letter}, Case{'A', 0, SymbolClass::NotInAlphabet},
+          Case{'%', 0, SymbolClass::NotInAlphabet}, Case{0, 0, SymbolClass::NotInAlphabet},
+          Case{201, 0, SymbolClass::NotInAlphabet}}) {
         SCOPED_TRACE(static_cast<int>(c.byte));
         EXPECT_EQ(coder.symbolIndexOf(c.byte), c.index);
         EXPECT_EQ(coder.symbolClassOf(c.byte), c.symbolClass);
@@ -186,8 +187,8 @@ void checkCapacity(const WordCoder& coder, std::uint32_t code, unsigned capacity
     std::memset(memory, kGuard, sizeof memory);
     char* out = reinterpret_cast<char*>(memory + kGuardBytes);
     const unsigned char result = coder.decode(code, out, capacity);
-    SCOPED_TRACE(testing::Message() << "code " << std::hex << code << std::dec << " capacity "
-                                    << capacity);
+    SCOPED_TRACE(testing::Message()
+                 << "code " << std::hex << code << std::dec << " capacity " << capacity);
     EXPECT_EQ(result, fullResult);
     for (unsigned i = 0; i < kGuardBytes; ++i) {
         EXPECT_EQ(memory[i], kGuard) << "before the buffer";
@@ -208,8 +209,8 @@ void checkCapacity(const WordCoder& coder, std::uint32_t code, unsigned capacity
 }
 
 TEST_F(CoderTest, DecodeBufferContract) {
-    const std::uint32_t codes[] = {0x00000000, 0x297CC832, 0x12345678, 0x7FFFFFFF,
-                                   0xFFFFFFFF, coder.encode("harmonics")};
+    const std::uint32_t codes[] = {0x00000000, 0x297CC832, 0x12345678,
+                                   0x7FFFFFFF, 0xFFFFFFFF, coder.encode("harmonics")};
     for (std::uint32_t code : codes) {
         for (unsigned capacity : {0u, 1u, 2u, 19u, 20u, 21u}) {
             checkCapacity(coder, code, capacity);
@@ -273,7 +274,8 @@ TEST_F(CoderTest, MatchCheckNeverReadsPastTheDecodedTerminator) {
         const char* word;
         int result;
     };
-    for (const Case& c : {Case{"abc   ", 0}, Case{"abc..", 0}, Case{"abc x", 1}, Case{"abcdef", 1}}) {
+    for (const Case& c :
+         {Case{"abc   ", 0}, Case{"abc..", 0}, Case{"abc x", 1}, Case{"abcdef", 1}}) {
         auto exact = std::make_unique<char[]>(4);
         std::memcpy(exact.get(), "abc", 4);
         EXPECT_EQ(coder.compare(c.word, exact.get()), c.result) << c.word;

@@ -38,9 +38,8 @@ TEST(ModelCheck, NamesTheFaultOfEveryBrokenInvariant) {
         {"symbol twice", [](ModelTable& t) { t[7][20].symbol = t[7][5].symbol; }, 7, 20,
          Invariant::Permutation},
         {"not a symbol", [](ModelTable& t) { t[3][9].symbol = 'A'; }, 3, 9, Invariant::Permutation},
-        {"space not first",
-         [](ModelTable& t) { std::swap(t[12][0].symbol, t[12][4].symbol); }, 12, 0,
-         Invariant::SpaceFirst},
+        {"space not first", [](ModelTable& t) { std::swap(t[12][0].symbol, t[12][4].symbol); }, 12,
+         0, Invariant::SpaceFirst},
         {"entry 40 not one half", [](ModelTable& t) { t[30][40].weight = 16383; }, 30, 40,
          Invariant::LastEntries},
         {"entry 41 not certain", [](ModelTable& t) { t[41][41].weight = 0; }, 41, 41,
@@ -81,11 +80,12 @@ TEST(ModelCheck, OrderToleranceIsTwoTenthsOfAPercent) {
     // passes; one more fails.
     static ModelTable table;
     fillNoDataTable(table);
-    ModelEntry (&row)[kSymbolCount] = table[9];
+    ModelEntry(&row)[kSymbolCount] = table[9];
     double probabilities[kSymbolCount];
     unconditionalProbabilities(row, probabilities);
     const double limit = probabilities[1] * (1.0 + kOrderTolerance);
-    const double remainingAfterOne = probabilities[1] / (row[1].weight / 32768.0) - probabilities[1];
+    const double remainingAfterOne =
+        probabilities[1] / (row[1].weight / 32768.0) - probabilities[1];
     const auto largestAllowed = static_cast<std::uint16_t>(limit / remainingAfterOne * 32768.0);
     row[2].weight = largestAllowed;
     // The entries after it only get less likely when entry 2 grows.

@@ -34,8 +34,8 @@ TEST(ModelFit, PoolsAdjacentViolatorsAndTheLastTwoEntries) {
     for (unsigned j = 1; j < kSymbolCount; ++j) {
         counts[j] = 100.0 - j;  // already decreasing
     }
-    counts[5] = 10;  // a violator: entries 5 and 6 pool, then 4 to 6 ...
-    counts[41] = 90; // ... and the last entry lifts the pool of 40 and 41 and more
+    counts[5] = 10;   // a violator: entries 5 and 6 pool, then 4 to 6 ...
+    counts[41] = 90;  // ... and the last entry lifts the pool of 40 and 41 and more
     double probabilities[kSymbolCount];
     poolRow(counts, 0.25, probabilities);
     double total = 0;
@@ -108,7 +108,8 @@ TEST(ModelFit, AnyCountsGiveATableThatHoldsEveryInvariant) {
                 if (shape == 0) {
                     count = roll < 5 ? static_cast<double>(random() % 30) : 0;  // little data
                 } else if (shape == 1) {
-                    count = std::pow(10.0, static_cast<double>(random() % 70) / 10.0);  // heavy tails
+                    count =
+                        std::pow(10.0, static_cast<double>(random() % 70) / 10.0);  // heavy tails
                 } else if (shape == 2) {
                     count = roll < 2 ? 1e7 : roll < 30 ? static_cast<double>(random() % 5) : 0;
                 } else {

@@ -50,7 +50,8 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& a
     auto argv = pointers(argumentTexts);
     auto envp = pointers(environmentTexts);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

@@ -36,7 +36,8 @@ TEST(Report, LinesOfSmallLists) {
          "<              s>: 00040000 0: <s   >\n"
          "<               >: 00000000 0: <   >\n"
          "<              a>: 297CC832 0: <a   >\n"},
-        {"bytes after the last newline are not processed", "a\nbcd", "<              a>: 297CC832 0: <a   >\n"},
+        {"bytes after the last newline are not processed", "a\nbcd",
+         "<              a>: 297CC832 0: <a   >\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,7 +49,8 @@ std::string randomWord(std::mt19937& random) {
         if (roll < 3) {
             c = static_cast<char>(1 + static_cast<unsigned>(random()) % 255);  // any byte but NUL
         } else if (roll < 60) {
-            c = kCommon[static_cast<unsigned>(random()) % 13];  // mostly frequent letters, so that many words fit
+            c = kCommon[static_cast<unsigned>(random()) %
+                        13];  // mostly frequent letters, so that many words fit
         } else {
             c = kCommon[static_cast<unsigned>(random()) % (sizeof kCommon - 1)];
         }
@@ -94,7 +95,8 @@ TEST_F(RoundTripProperty, EveryCodeDecodesAndReencodesToItself) {
         ASSERT_GE(decoded.size(), 1u);
         ASSERT_EQ(static_cast<unsigned char>(decoded.back()), last);
         for (char c : decoded) {
-            ASSERT_NE(coder.symbolClassOf(static_cast<unsigned char>(c)), SymbolClass::NotInAlphabet);
+            ASSERT_NE(coder.symbolClassOf(static_cast<unsigned char>(c)),
+                      SymbolClass::NotInAlphabet);
         }
         ASSERT_EQ(coder.encode(decoded.c_str()), code);
     };

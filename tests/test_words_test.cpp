@@ -38,20 +38,60 @@ TEST(TestWords, SizeAndShape) {
         EXPECT_FALSE(line.empty());
         EXPECT_LE(line.size(), 15u);
         for (char c : line) {
-            const auto folded = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+            const auto folded =
+                static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
             EXPECT_NE(coder.symbolClassOf(folded), wordcode::SymbolClass::NotInAlphabet);
         }
     }
 }
 
 TEST(TestWords, ShortLinesInTheirFixedOrder) {
-    const std::vector<std::string> fixed = {
-        "Encode", "Decode", "LDE", "DBRF", "Harmonic", "Harmonics", "12345", "Command", "Brief",
-        "NETWORK", "CAPACITY", "EXPANSION", "High", "Performance", "Zeus", "Enabled",
-        "Communication", "Infrastructure", "for", "remote", "CHINA", "January", "TELECOM",
-        "SATELLITE", "System", "interface", "3GPP2", "Second", "Stage", "Deployment", "Stream",
-        "Transmission", "Internet", "Solution", "Protocol", "Audio", "Music", "Media", "TCP", "a",
-        "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg"};
+    const std::vector<std::string> fixed = {"Encode",
+                                            "Decode",
+                                            "LDE",
+                                            "DBRF",
+                                            "Harmonic",
+                                            "Harmonics",
+                                            "12345",
+                                            "Command",
+                                            "Brief",
+                                            "NETWORK",
+                                            "CAPACITY",
+                                            "EXPANSION",
+                                            "High",
+                                            "Performance",
+                                            "Zeus",
+                                            "Enabled",
+                                            "Communication",
+                                            "Infrastructure",
+                                            "for",
+                                            "remote",
+                                            "CHINA",
+                                            "January",
+                                            "TELECOM",
+                                            "SATELLITE",
+                                            "System",
+                                            "interface",
+                                            "3GPP2",
+                                            "Second",
+                                            "Stage",
+                                            "Deployment",
+                                            "Stream",
+                                            "Transmission",
+                                            "Internet",
+                                            "Solution",
+                                            "Protocol",
+                                            "Audio",
+                                            "Music",
+                                            "Media",
+                                            "TCP",
+                                            "a",
+                                            "ab",
+                                            "abc",
+                                            "abcd",
+                                            "abcde",
+                                            "abcdef",
+                                            "abcdefg"};
     const auto all = lines();
     ASSERT_GE(all.size(), 51u);
     EXPECT_EQ(std::vector<std::string>(all.begin() + 5, all.begin() + 51), fixed);
@@ -61,14 +101,18 @@ TEST(TestWords, ShortLinesInTheirFixedOrder) {
     for (int i = 0; i < 5; ++i) {
         const std::string& name = all[static_cast<std::size_t>(i)];
         SCOPED_TRACE(name);
-        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }));
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c));
+        }));
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name[0])));
     }
     EXPECT_EQ(all[3].substr(0, 4), all[0].substr(0, 4));
     EXPECT_NE(all[3], all[0]);
     const std::string& last = all[4];
-    EXPECT_TRUE(std::any_of(last.begin() + 1, last.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }));
-    EXPECT_TRUE(std::any_of(last.begin() + 1, last.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }));
+    EXPECT_TRUE(std::any_of(last.begin() + 1, last.end(),
+                            [](char c) { return std::isupper(static_cast<unsigned char>(c)); }));
+    EXPECT_TRUE(std::any_of(last.begin() + 1, last.end(),
+                            [](char c) { return std::islower(static_cast<unsigned char>(c)); }));
 }
 
 TEST(TestWords, MixedLinesAscendingFiveToFifteen) {
@@ -83,10 +127,15 @@ TEST(TestWords, MixedLinesAscendingFiveToFifteen) {
         SCOPED_TRACE(line);
         EXPECT_GE(line.size(), 5u);
         EXPECT_LE(line.size(), 15u);
-        EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }));
-        EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }));
+        EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](char c) {
+            return std::isupper(static_cast<unsigned char>(c));
+        }));
+        EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c));
+        }));
         for (char c : line) {
-            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$&@", c) != nullptr);
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) ||
+                        std::strchr("!#$&@", c) != nullptr);
         }
         withDigits += line.find_first_of("0123456789") != std::string::npos;
         withPunctuation += line.find_first_of("!#$&@") != std::string::npos;

@@ -11,7 +11,8 @@ SymbolCosts::SymbolCosts(const ModelTable& table) : bits{} {
         double probabilities[kSymbolCount];
         unconditionalProbabilities(table[r], probabilities);
         for (unsigned j = 0; j < kSymbolCount; ++j) {
-            bits[r][indexOfSymbol(static_cast<char>(table[r][j].symbol))] = -std::log2(probabilities[j]);
+            bits[r][indexOfSymbol(static_cast<char>(table[r][j].symbol))] =
+                -std::log2(probabilities[j]);
         }
     }
 }

@@ -30,7 +30,9 @@ struct FitMeasure {
     std::size_t fit = 0;
     double totalBits = 0;
 
-    double percent() const { return words == 0 ? 0.0 : 100.0 * static_cast<double>(fit) / static_cast<double>(words); }
+    double percent() const {
+        return words == 0 ? 0.0 : 100.0 * static_cast<double>(fit) / static_cast<double>(words);
+    }
     double meanBits() const { return words == 0 ? 0.0 : totalBits / static_cast<double>(words); }
 };
 

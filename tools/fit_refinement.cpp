@@ -13,7 +13,8 @@ void refineForFit(const std::vector<std::string>& words, const RefinementSetting
         const SymbolCosts costs(table);
         Transitions transitions;
         for (const std::string& word : words) {
-            const double margin = (costs.wordBits(word) - settings.thresholdBits) / settings.softnessBits;
+            const double margin =
+                (costs.wordBits(word) - settings.thresholdBits) / settings.softnessBits;
             const double step = 1.0 / (1.0 + std::exp(margin));
             // The slope of the step, scaled to 1 at the threshold: words that
             // fit easily or never will weigh almost nothing.

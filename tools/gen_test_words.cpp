@@ -13,13 +13,57 @@
 namespace {
 
 constexpr const char* kShortLines[] = {
-    "Rosalind", "Tobias", "Quillware", "Rosamund", "DeLacey",
-    "Encode", "Decode", "LDE", "DBRF", "Harmonic", "Harmonics", "12345", "Command", "Brief",
-    "NETWORK", "CAPACITY", "EXPANSION", "High", "Performance", "Zeus", "Enabled",
-    "Communication", "Infrastructure", "for", "remote", "CHINA", "January", "TELECOM",
-    "SATELLITE", "System", "interface", "3GPP2", "Second", "Stage", "Deployment", "Stream",
-    "Transmission", "Internet", "Solution", "Protocol", "Audio", "Music", "Media", "TCP", "a",
-    "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg",
+    "Rosalind",
+    "Tobias",
+    "Quillware",
+    "Rosamund",
+    "DeLacey",
+    "Encode",
+    "Decode",
+    "LDE",
+    "DBRF",
+    "Harmonic",
+    "Harmonics",
+    "12345",
+    "Command",
+    "Brief",
+    "NETWORK",
+    "CAPACITY",
+    "EXPANSION",
+    "High",
+    "Performance",
+    "Zeus",
+    "Enabled",
+    "Communication",
+    "Infrastructure",
+    "for",
+    "remote",
+    "CHINA",
+    "January",
+    "TELECOM",
+    "SATELLITE",
+    "System",
+    "interface",
+    "3GPP2",
+    "Second",
+    "Stage",
+    "Deployment",
+    "Stream",
+    "Transmission",
+    "Internet",
+    "Solution",
+    "Protocol",
+    "Audio",
+    "Music",
+    "Media",
+    "TCP",
+    "a",
+    "ab",
+    "abc",
+    "abcd",
+    "abcde",
+    "abcdef",
+    "abcdefg",
 };
 constexpr std::size_t kMixedLines = 424;
 constexpr std::size_t kListBytes = 4491;  // with the NUL
@@ -52,8 +96,10 @@ char mixedCharacter(Random& random) {
 }
 
 bool hasBothCases(const std::string& line) {
-    const bool upper = std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    const bool lower = std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool upper =
+        std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool lower =
+        std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     return upper && lower;
 }
 
@@ -99,7 +145,7 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < length; ++i) {
                 line += mixedCharacter(random);
             }
-        } while (!hasBothCases(line) || mixed.count(line) != 0);
+        } while (!hasBothCases(line) || mixed.contains(line));
         mixed.insert(line);
     }
 

@@ -1,6 +1,5 @@
 #include "model_check.h"
 
-
 #include "alphabet.h"
 #include "model_layout.h"
 
@@ -18,28 +17,35 @@ std::string quoted(unsigned char symbol) {
     return std::string("'") + static_cast<char>(symbol) + "'";
 }
 
-std::string number(unsigned long value) { return std::to_string(value); }
+std::string number(unsigned long value) {
+    return std::to_string(value);
+}
 
 std::optional<ModelFault> checkRow(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
     bool seen[kSymbolCount] = {};
     for (unsigned j = 0; j < kSymbolCount; ++j) {
         const unsigned index = indexOfSymbol(static_cast<char>(row[j].symbol));
         if (index == kSymbolCount) {
-            return ModelFault{r, j, Invariant::Permutation, quoted(row[j].symbol) + " is not a symbol"};
+            return ModelFault{r, j, Invariant::Permutation,
+                              quoted(row[j].symbol) + " is not a symbol"};
         }
         if (seen[index]) {
-            return ModelFault{r, j, Invariant::Permutation, quoted(row[j].symbol) + " appears twice"};
+            return ModelFault{r, j, Invariant::Permutation,
+                              quoted(row[j].symbol) + " appears twice"};
         }
         seen[index] = true;
     }
     if (row[0].symbol != ' ') {
-        return ModelFault{r, 0, Invariant::SpaceFirst, quoted(row[0].symbol) + " instead of the space"};
+        return ModelFault{r, 0, Invariant::SpaceFirst,
+                          quoted(row[0].symbol) + " instead of the space"};
     }
     if (row[40].weight != kHalfWeight) {
-        return ModelFault{r, 40, Invariant::LastEntries, "weight " + number(row[40].weight) + ", not 16384"};
+        return ModelFault{r, 40, Invariant::LastEntries,
+                          "weight " + number(row[40].weight) + ", not 16384"};
     }
     if (row[41].weight != kWeightOne) {
-        return ModelFault{r, 41, Invariant::LastEntries, "weight " + number(row[41].weight) + ", not 32768"};
+        return ModelFault{r, 41, Invariant::LastEntries,
+                          "weight " + number(row[41].weight) + ", not 32768"};
     }
     for (unsigned j = 0; j < 40; ++j) {
         if (row[j].weight < kMinWeight || row[j].weight > kMaxWeight) {
@@ -53,9 +59,9 @@ std::optional<ModelFault> checkRow(unsigned r, const ModelEntry (&row)[kSymbolCo
     unsigned smallest = 1;
     for (unsigned j = 2; j < kSymbolCount; ++j) {
         if (probabilities[j] > probabilities[smallest] * (1.0 + kOrderTolerance)) {
-            return ModelFault{r, j, Invariant::DecreasingOrder,
-                              "probability exceeds that of entry " + number(smallest) +
-                                  " by more than 0.2 %"};
+            return ModelFault{
+                r, j, Invariant::DecreasingOrder,
+                "probability exceeds that of entry " + number(smallest) + " by more than 0.2 %"};
         }
         if (probabilities[j] < probabilities[smallest]) {
             smallest = j;
@@ -111,13 +117,14 @@ std::optional<ModelFault> checkLayout(const ModelTable& table) {
     return std::nullopt;
 }
 
-std::string describe(const ModelFault& found) {
-    std::string text = "row " + number(found.row) + " (" + quoted(static_cast<unsigned char>(symbolAt(found.row))) +
-                       "), entry " + number(found.entry) + ": ";
-    if (found.invariant != Invariant::FixedLayout) {
-        text += "invariant " + number(static_cast<unsigned>(found.invariant)) + " ";
+std::string describe(const ModelFault& fault) {
+    std::string text = "row " + number(fault.row) + " (" +
+                       quoted(static_cast<unsigned char>(symbolAt(fault.row))) + "), entry " +
+                       number(fault.entry) + ": ";
+    if (fault.invariant != Invariant::FixedLayout) {
+        text += "invariant " + number(static_cast<unsigned>(fault.invariant)) + " ";
     }
-    return text + "(" + invariantName(found.invariant) + "): " + found.detail;
+    return text + "(" + invariantName(fault.invariant) + "): " + fault.detail;
 }
 
 }  // namespace wordcode::tools

@@ -14,12 +14,12 @@ using ModelTable = ModelEntry[kSymbolCount][kSymbolCount];
 
 // The five invariants, numbered as the model's documentation numbers them.
 enum class Invariant : unsigned {
-    Permutation = 1,       // every row holds each of the 42 symbols once
-    SpaceFirst = 2,        // entry 0 is the space
-    LastEntries = 3,       // entry 40 weighs 16384, entry 41 weighs 32768
-    WeightBounds = 4,      // entries 0 to 39 weigh 2 to 27541
-    DecreasingOrder = 5,   // unconditional probabilities never rise by more than 0.2 %
-    FixedLayout = 6,       // not an invariant: row 0, space weights and orders as laid out
+    Permutation = 1,      // every row holds each of the 42 symbols once
+    SpaceFirst = 2,       // entry 0 is the space
+    LastEntries = 3,      // entry 40 weighs 16384, entry 41 weighs 32768
+    WeightBounds = 4,     // entries 0 to 39 weigh 2 to 27541
+    DecreasingOrder = 5,  // unconditional probabilities never rise by more than 0.2 %
+    FixedLayout = 6,      // not an invariant: row 0, space weights and orders as laid out
 };
 
 struct ModelFault {

@@ -143,7 +143,8 @@ void roundRow(const double (&target)[kSymbolCount], std::uint16_t spaceWeight,
         // entry moves by more than one unit of weight.
         const double own = kWeightOne * probabilities[j] / left;
         const double tracking = kWeightOne * (1.0 - tail / left);
-        const double chosen = std::fmin(std::fmax(std::round(tracking), std::floor(own)), std::ceil(own));
+        const double chosen =
+            std::fmin(std::fmax(std::round(tracking), std::floor(own)), std::ceil(own));
         const double bounded = std::fmin(std::fmax(chosen, kMinWeight), kMaxWeight);
         weights[j] = static_cast<std::uint16_t>(bounded);
         left *= 1.0 - weights[j] / static_cast<double>(kWeightOne);

@@ -34,7 +34,7 @@ void poolRow(const double (&counts)[kSymbolCount], double spaceProbability,
 
 // Weights of entries 1 to 39 for target probabilities, each chosen so that
 // what is left after it tracks the target tail; capping applied first.
-void roundRow(const double (&probabilities)[kSymbolCount], std::uint16_t spaceWeight,
+void roundRow(const double (&target)[kSymbolCount], std::uint16_t spaceWeight,
               std::uint16_t (&weights)[kSymbolCount]);
 
 }  // namespace wordcode::tools

@@ -41,7 +41,8 @@ void fillNoDataTable(ModelTable& table) {
     }
 }
 
-std::string renderContextModel(const ModelTable& table, const std::vector<std::string>& headerLines) {
+std::string renderContextModel(const ModelTable& table,
+                               const std::vector<std::string>& headerLines) {
     std::string text = "// Generated file: do not edit by hand.\n";
     for (const std::string& line : headerLines) {
         text += line.empty() ? "//\n" : "// " + line + "\n";

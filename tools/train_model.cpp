@@ -33,7 +33,8 @@ struct Options {
 };
 
 int usage(const std::string& problem) {
-    std::fprintf(stderr, "train_model: %s\nusage: train_model [--report] [--output FILE] WORDLIST...\n",
+    std::fprintf(stderr,
+                 "train_model: %s\nusage: train_model [--report] [--output FILE] WORDLIST...\n",
                  problem.c_str());
     return 2;
 }
@@ -44,15 +45,16 @@ struct Figures {
 };
 
 Figures measureBoth(const WordCoder& coder, const ModelTable& table,
-                    const std::vector<std::string>& training, const std::vector<std::string>& heldOut) {
+                    const std::vector<std::string>& training,
+                    const std::vector<std::string>& heldOut) {
     return Figures{measureTable(coder, table, training), measureTable(coder, table, heldOut)};
 }
 
 void printFigures(const char* table, const Figures& figures) {
     for (const auto& [split, measure] :
          {std::pair{"training", figures.training}, std::pair{"held-out", figures.heldOut}}) {
-        std::printf("%-20s %-9s %7zu %7zu %7.2f %% %9.2f\n", table, split, measure.words, measure.fit,
-                    measure.percent(), measure.meanBits());
+        std::printf("%-20s %-9s %7zu %7zu %7.2f %% %9.2f\n", table, split, measure.words,
+                    measure.fit, measure.percent(), measure.meanBits());
     }
 }
 
@@ -138,8 +140,9 @@ int main(int argc, char** argv) {
     const Figures& chosenFigures = keepRefined ? refinedFigures : likelyFigures;
 
     if (options.report) {
-        std::printf("%zu lines read: %zu empty and %zu with an apostrophe skipped; %zu unique words\n",
-                    counts.lines, counts.empty, counts.apostrophes, training.size() + heldOut.size());
+        std::printf(
+            "%zu lines read: %zu empty and %zu with an apostrophe skipped; %zu unique words\n",
+            counts.lines, counts.empty, counts.apostrophes, training.size() + heldOut.size());
         std::printf("%-20s %-9s %7s %7s %9s %9s\n", "table", "split", "words", "fit", "share",
                     "bits/word");
         printFigures("no-data", noDataFigures);
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.output.empty()) {
-        const std::string text = renderContextModel(chosen, headerLines(options, keepRefined, chosenFigures));
+        const std::string text =
+            renderContextModel(chosen, headerLines(options, keepRefined, chosenFigures));
         const std::string error = writeFileAtomically(options.output, text);
         if (!error.empty()) {
             std::fprintf(stderr, "train_model: %s\n", error.c_str());

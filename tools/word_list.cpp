@@ -83,9 +83,9 @@ std::vector<std::string> uniqueNormalized(const WordCoder& coder,
 }
 
 bool isHeldOut(const std::string& normalized) {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
+    std::uint32_t hash = 2166136261U;  // FNV-1a
     for (const char c : normalized) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
     }
     return hash % 5 == 0;
 }

@@ -1,0 +1,51 @@
+#!/bin/sh
+# The 32-bit Windows build (MinGW-w64) run under Wine: its report must be
+# the native report line for line. Windows text mode ends each line with
+# CR LF, so a Windows user gets exactly the native bytes with a CR before
+# every LF; that is what is checked. Wine's start-up noise on standard
+# error goes to the log, not into the comparison.
+set -eu
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build-win32 --toolchain cmake/mingw-w64-i686.cmake -DWORDCODE_TESTS=OFF
+cmake --build build-win32 -j "$(nproc)" --target roundtrip wordcode
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+native=build/bin
+windows=build-win32/bin
+
+# run_both NAME ARGS...: the same command natively and under Wine.
+run_both() {
+    name=$1
+    shift
+    program=$1
+    shift
+    "$native/$program" "$@" > "$work/$name.native" 2> /dev/null && native_status=0 || native_status=$?
+    wine "$windows/$program.exe" "$@" > "$work/$name.windows" 2> "$work/$name.wine-stderr" \
+        && windows_status=0 || windows_status=$?
+    sed 's/^/  wine stderr: /' "$work/$name.wine-stderr"
+    [ "$native_status" -eq "$windows_status" ] || {
+        echo "windows: $name: exit status $windows_status, natively $native_status"
+        exit 1
+    }
+    lines=$(wc -l < "$work/$name.windows")
+    crlf=$(grep -c "$(printf '\r')\$" "$work/$name.windows" || true)
+    [ "$lines" -eq "$crlf" ] || {
+        echo "windows: $name: $crlf of $lines lines end with CR LF"
+        exit 1
+    }
+    tr -d '\r' < "$work/$name.windows" | cmp - "$work/$name.native" || {
+        echo "windows: $name: output differs from the native output"
+        exit 1
+    }
+    echo "windows: $name: $lines lines, the native output with CR LF line ends"
+}
+
+run_both report roundtrip
+cmp "$work/report.native" tests/data/expected_report.txt
+run_both encode wordcode encode a apple Zeus "" Communication
+run_both decode wordcode decode 297CC832 0x00040000 ffffffff 0
+run_both check wordcode check --explain a communication
+run_both stats wordcode stats --json tests/data/stats_words.txt
