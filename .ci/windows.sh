@@ -16,7 +16,8 @@ export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
 native=build/bin
 windows=build-win32/bin
 
-# run_both NAME ARGS...: the same command natively and under Wine.
+# run_both NAME PROGRAM ARGS...: the same command natively and under Wine;
+# $ignore, when set, is a sed expression applied to both outputs first.
 run_both() {
     name=$1
     shift
@@ -26,6 +27,9 @@ run_both() {
     wine "$windows/$program.exe" "$@" > "$work/$name.windows" 2> "$work/$name.wine-stderr" \
         && windows_status=0 || windows_status=$?
     sed 's/^/  wine stderr: /' "$work/$name.wine-stderr"
+    if [ -n "${ignore:-}" ]; then
+        sed -i -E "$ignore" "$work/$name.native" "$work/$name.windows"
+    fi
     [ "$native_status" -eq "$windows_status" ] || {
         echo "windows: $name: exit status $windows_status, natively $native_status"
         exit 1
@@ -49,3 +53,5 @@ run_both encode wordcode encode a apple Zeus "" Communication
 run_both decode wordcode decode 297CC832 0x00040000 ffffffff 0
 run_both check wordcode check --explain a communication
 run_both stats wordcode stats --json tests/data/stats_words.txt
+# The sweep's threads on Windows: the same counts, whatever the timing.
+ignore='s/"seconds": [0-9.]+, //' run_both sweep wordcode sweep --first 297C0000 --last 297CFFFF --threads 2 --json

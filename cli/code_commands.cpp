@@ -1,7 +1,9 @@
 // encode and decode: one result line per item, nothing for a bad one.
 #include <cstdio>
+#include <memory>
 
 #include "commands.h"
+#include "fast_coder.h"
 #include "hex_code.h"
 #include "item_source.h"
 #include "word_analysis.h"
@@ -10,13 +12,15 @@ namespace wordcode::cli {
 
 int runEncode(const WordCoder& coder, const std::vector<std::string>& words) {
     Problems problems;
+    // The fast walks reuse what consecutive words share; same codes.
+    const auto encoder = std::make_unique<FastEncoder>(coder);
     std::string text;
     forEachItem(
         words,
         [&](std::string_view word, const std::string&) {
             text.assign(word);  // the coder reads a NUL-terminated word
             char line[9];
-            formatCode(coder.encode(text.c_str()), line);
+            formatCode(encoder->encode(text.c_str()), line);
             line[8] = '\n';
             std::fwrite(line, 1, sizeof line, stdout);
         },
@@ -26,6 +30,7 @@ int runEncode(const WordCoder& coder, const std::vector<std::string>& words) {
 
 int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, bool keepPadding) {
     Problems problems;
+    const auto decoder = std::make_unique<FastDecoder>(coder);
     forEachItem(
         codes,
         [&](std::string_view item, const std::string& origin) {
@@ -37,7 +42,7 @@ int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, boo
                 return;
             }
             char text[kLongestTextCapacity + 1];
-            coder.decode(*code, text, sizeof text);
+            decoder->decode(*code, text, sizeof text);
             std::size_t length = std::char_traits<char>::length(text);
             if (!keepPadding) {
                 while (length > 0 && text[length - 1] == ' ') {

@@ -10,9 +10,11 @@
 #define WORDCODE_ISATTY ::isatty
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -63,7 +65,7 @@ int run(int argc, char** argv) {
     // CLI11 would call an unknown command a stray argument.
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "encode" && first != "decode" &&
-        first != "check" && first != "stats") {
+        first != "check" && first != "stats" && first != "sweep") {
         std::fprintf(stderr, "wordcode: unknown command %s\nRun 'wordcode --help' for usage.\n",
                      wordcode::cli::quoted(first).c_str());
         return 2;
@@ -77,6 +79,16 @@ int run(int argc, char** argv) {
             break;
         }
     }
+    wordcode::cli::SweepOptions sweepOptions;
+    sweepOptions.threads = std::max(1U, std::thread::hardware_concurrency());
+    CLI::App* sweep = app.add_subcommand(
+        "sweep", "Decode every code of a range on all cores and check each one.");
+    sweep->add_option("--first", sweepOptions.first, "First code of the range")
+        ->capture_default_str();
+    sweep->add_option("--last", sweepOptions.last, "Last code of the range")->capture_default_str();
+    sweep->add_option("--threads", sweepOptions.threads, "Threads to use (default: all cores)");
+    sweep->add_flag("--json", sweepOptions.json, "Print one JSON object");
+
     try {
         app.parse(parsedCount, argv);
     } catch (const CLI::ParseError& error) {
@@ -100,8 +112,10 @@ int run(int argc, char** argv) {
         status = wordcode::cli::runDecode(coder, items, keepPadding);
     } else if (check->parsed()) {
         status = wordcode::cli::runCheck(coder, items, explain);
-    } else {
+    } else if (stats->parsed()) {
         status = wordcode::cli::runStats(coder, items, json);
+    } else {
+        status = wordcode::cli::runSweep(coder, sweepOptions);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "wordcode: cannot write standard output\n");

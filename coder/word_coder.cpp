@@ -87,6 +87,11 @@ unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity
 
 unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity,
                                 const ContextTable& table) const {
+    return decodeWalk(code, out, capacity, table).last;
+}
+
+DecodeWalk WordCoder::decodeWalk(std::uint32_t code, char* out, unsigned capacity,
+                                 const ContextTable& table) const {
     std::uint64_t width = kFullWidth;
     std::uint32_t value = code;  // value < width throughout
     unsigned char previous = kSpace;
@@ -113,7 +118,7 @@ unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity
         ++count;
         previous = symbol;
     } while (width > 1);
-    return symbol;
+    return DecodeWalk{symbol, width, count};
 }
 
 int WordCoder::compare(const char* word, const char* decoded) const {

@@ -62,6 +62,13 @@ struct EncodeWalk {
     std::uint32_t symbols;  // symbols coded, padding spaces included
 };
 
+// What a decoding walk ended with.
+struct DecodeWalk {
+    unsigned char last;     // the character of the last symbol decoded
+    std::uint64_t width;    // always 1: a value below the width never gets an empty slice
+    std::uint32_t symbols;  // symbols decoded, stored or not
+};
+
 class WordCoder {
 public:
     // Builds the byte tables; must run once before any other operation.
@@ -81,6 +88,8 @@ public:
     unsigned char decode(std::uint32_t code, char* out, unsigned capacity) const;
     unsigned char decode(std::uint32_t code, char* out, unsigned capacity,
                          const ContextTable& table) const;
+    DecodeWalk decodeWalk(std::uint32_t code, char* out, unsigned capacity,
+                          const ContextTable& table) const;
 
     // 0 when decoded gives back word (case folded, padding spaces allowed
     // after its end), 1 otherwise. Never reads past either NUL.

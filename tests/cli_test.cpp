@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_runner.h"
+#include "word_coder.h"
 
 namespace {
 
@@ -122,6 +127,30 @@ std::vector<Case> cases() {
         {"unknown option", {"encode", "--fast"}, "", "", "^wordcode: .*--fast", 2},
         {"no command", {}, "", "", "^wordcode: ", 2},
         {"version", {"--version"}, "", "wordcode " WORDCODE_VERSION "\n", "^$", 0},
+        {"sweep with first after last",
+         {"sweep", "--first", "10", "--last", "F"},
+         "",
+         "",
+         "^wordcode: --first 00000010 lies after --last 0000000F\n$",
+         2},
+        {"sweep with a code out of range",
+         {"sweep", "--last", "100000000"},
+         "",
+         "",
+         "^wordcode: --last: \"100000000\" is not a code",
+         2},
+        {"sweep with zero threads",
+         {"sweep", "--threads", "0"},
+         "",
+         "",
+         "^wordcode: --threads: must be at least 1\n$",
+         2},
+        {"sweep with a negative thread count",
+         {"sweep", "--threads", "-2"},
+         "",
+         "",
+         "^wordcode: ",
+         2},
     };
 }
 
@@ -265,6 +294,81 @@ TEST(Cli, StreamsResultsBeforeTheInputEnds) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The sweep of the slice that the fast-path tests also cover: no failure,
+// and the counts by length that the straightforward decoder gives.
+TEST(Cli, SweepOfASliceAgreesWithTheDefinition) {
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"sweep", "--first", "29700000", "--last",
+                                                      "0x29afffff", "--threads", "2", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    wordcode::WordCoder coder;
+    coder.init();
+    std::map<unsigned, unsigned long long> expected;
+    unsigned longest = 0;
+    unsigned long long overBuffer = 0;
+    for (std::uint64_t code = 0x29700000; code <= 0x29AFFFFF; ++code) {
+        char text[8];
+        const auto walk = coder.decodeWalk(static_cast<std::uint32_t>(code), text, sizeof text,
+                                           wordcode::kContextModel);
+        ++expected[walk.symbols];
+        longest = std::max(longest, walk.symbols);
+        overBuffer += walk.symbols > 19 ? 1 : 0;
+    }
+    std::ostringstream byLength;
+    for (const auto& [length, count] : expected) {
+        byLength << (length == expected.begin()->first ? "" : ", ") << '"' << length
+                 << "\": " << count;
+    }
+    std::ostringstream longestPart;
+    longestPart << "\"max_length\": " << longest << ",";
+    std::ostringstream overPart;
+    overPart << "\"over_buffer\": " << overBuffer << ",";
+    for (const std::string& part :
+         {std::string("\"codes\": 4194304,"), std::string("\"failures\": 0,"), longestPart.str(),
+          overPart.str(), std::string("\"interrupted\": false,"),
+          "\"by_length\": {" + byLength.str() + "}", std::string("\"first_failures\": []")}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << " in " << run.out;
+    }
+}
+
+// Ctrl-C stops a sweep cleanly: partial counts, and the status of SIGINT.
+TEST(Cli, InterruptedSweepPrintsPartialCounts) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string path = WORDCODE_PATH;
+    std::vector<std::string> words = {path, "sweep", "--threads", "1"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), nullptr), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(child, SIGINT);
+    std::string output;
+    char chunk[4096];
+    for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the sweep did not stop cleanly";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::smatch codes;
+    ASSERT_TRUE(std::regex_search(output, codes, std::regex("codes: +([0-9]+) \\(interrupted\\)")))
+        << output;
+    EXPECT_LT(std::stoull(codes[1]), 4294967296ULL);
+    EXPECT_NE(output.find("failures:     0"), std::string::npos);
 }
 
 }  // namespace

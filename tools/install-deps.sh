@@ -4,7 +4,7 @@
 set -eu
 
 # wamerican: the word list the context model is trained on and judged by.
-packages="cmake g++ make libgtest-dev libcli11-dev wamerican"
+packages="cmake g++ make libgtest-dev libcli11-dev libbenchmark-dev wamerican"
 
 missing=""
 for package in $packages; do

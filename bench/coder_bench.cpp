@@ -1,0 +1,179 @@
+// Encode, decode and check on a real word list, by the straightforward walks
+// (the definition) and by the fast paths, in one run. Each benchmark reports
+// the time per item. The list is used in its own (sorted) order and shuffled:
+// the fast paths gain most where consecutive items share prefixes.
+//   coder_bench [--benchmark_filter=...]   (WORDCODE_BENCH_WORDS picks another list)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fast_coder.h"
+#include "word_coder.h"
+
+namespace {
+
+using wordcode::FastDecoder;
+using wordcode::FastEncoder;
+using wordcode::WordCoder;
+
+const WordCoder& coder() {
+    static const WordCoder instance = [] {
+        WordCoder made;
+        made.init();
+        return made;
+    }();
+    return instance;
+}
+
+struct Corpus {
+    std::vector<std::string> words;
+    std::vector<std::uint32_t> codes;
+};
+
+Corpus load(bool shuffled) {
+    const char* path = std::getenv("WORDCODE_BENCH_WORDS");
+    std::ifstream in(path != nullptr ? path : "/usr/share/dict/american-english");
+    Corpus corpus;
+    for (std::string line; std::getline(in, line);) {
+        corpus.words.push_back(line);
+    }
+    if (shuffled) {
+        std::shuffle(corpus.words.begin(), corpus.words.end(), std::mt19937(1));
+    }
+    for (const std::string& word : corpus.words) {
+        corpus.codes.push_back(coder().encode(word.c_str()));
+    }
+    return corpus;
+}
+
+const Corpus& corpus(bool shuffled) {
+    static const Corpus inOrder = load(false);
+    static const Corpus mixed = load(true);
+    return shuffled ? mixed : inOrder;
+}
+
+void report(benchmark::State& state, std::size_t items) {
+    state.SetItemsProcessed(state.iterations() * static_cast<benchmark::IterationCount>(items));
+    // Seconds per item, shown with an SI prefix: "45.8n" is 45.8 ns.
+    state.counters["per_item"] = benchmark::Counter(
+        static_cast<double>(items),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void EncodeDefinition(benchmark::State& state) {
+    const Corpus& words = corpus(state.range(0) != 0);
+    for (auto _ : state) {
+        for (const std::string& word : words.words) {
+            benchmark::DoNotOptimize(coder().encode(word.c_str()));
+        }
+    }
+    report(state, words.words.size());
+}
+
+void EncodeFast(benchmark::State& state) {
+    const Corpus& words = corpus(state.range(0) != 0);
+    const auto encoder = std::make_unique<FastEncoder>(coder());
+    for (auto _ : state) {
+        for (const std::string& word : words.words) {
+            benchmark::DoNotOptimize(encoder->encode(word.c_str()));
+        }
+    }
+    report(state, words.words.size());
+}
+
+void DecodeDefinition(benchmark::State& state) {
+    const Corpus& words = corpus(state.range(0) != 0);
+    char text[wordcode::kDecodeCapacity];
+    for (auto _ : state) {
+        for (const std::uint32_t code : words.codes) {
+            benchmark::DoNotOptimize(coder().decode(code, text, sizeof text));
+        }
+    }
+    report(state, words.codes.size());
+}
+
+void DecodeFast(benchmark::State& state) {
+    const Corpus& words = corpus(state.range(0) != 0);
+    const auto decoder = std::make_unique<FastDecoder>(coder());
+    char text[wordcode::kDecodeCapacity];
+    for (auto _ : state) {
+        for (const std::uint32_t code : words.codes) {
+            benchmark::DoNotOptimize(decoder->decode(code, text, sizeof text));
+        }
+    }
+    report(state, words.codes.size());
+}
+
+// Encode, decode into the report's buffer, compare: does the word fit?
+void CheckDefinition(benchmark::State& state) {
+    const Corpus& words = corpus(state.range(0) != 0);
+    char text[wordcode::kDecodeCapacity];
+    for (auto _ : state) {
+        for (const std::string& word : words.words) {
+            coder().decode(coder().encode(word.c_str()), text, sizeof text);
+            benchmark::DoNotOptimize(coder().compare(word.c_str(), text));
+        }
+    }
+    report(state, words.words.size());
+}
+
+void CheckFast(benchmark::State& state) {
+    const Corpus& words = corpus(state.range(0) != 0);
+    const auto encoder = std::make_unique<FastEncoder>(coder());
+    const auto decoder = std::make_unique<FastDecoder>(coder());
+    char text[wordcode::kDecodeCapacity];
+    for (auto _ : state) {
+        for (const std::string& word : words.words) {
+            decoder->decode(encoder->encode(word.c_str()), text, sizeof text);
+            benchmark::DoNotOptimize(coder().compare(word.c_str(), text));
+        }
+    }
+    report(state, words.words.size());
+}
+
+// The sweep's work for one code: decode it whole, encode the text again.
+constexpr std::uint32_t kSweepFirst = 0x29700000;
+constexpr std::uint32_t kSweepCodes = 1 << 16;
+
+void SweepDefinition(benchmark::State& state) {
+    char text[wordcode::kMaxWalkSymbols + 1];
+    for (auto _ : state) {
+        for (std::uint32_t code = kSweepFirst; code < kSweepFirst + kSweepCodes; ++code) {
+            coder().decode(code, text, sizeof text);
+            benchmark::DoNotOptimize(coder().encode(text));
+        }
+    }
+    report(state, kSweepCodes);
+}
+
+void SweepFast(benchmark::State& state) {
+    const auto encoder = std::make_unique<FastEncoder>(coder());
+    const auto decoder = std::make_unique<FastDecoder>(coder());
+    for (auto _ : state) {
+        for (std::uint32_t code = kSweepFirst; code < kSweepFirst + kSweepCodes; ++code) {
+            decoder->decode(code);
+            benchmark::DoNotOptimize(encoder->encode(decoder->text()));
+        }
+    }
+    report(state, kSweepCodes);
+}
+
+// Argument 0: the list in its own order; 1: shuffled.
+BENCHMARK(EncodeDefinition)->ArgName("shuffled")->Arg(0)->Arg(1);
+BENCHMARK(EncodeFast)->ArgName("shuffled")->Arg(0)->Arg(1);
+BENCHMARK(DecodeDefinition)->ArgName("shuffled")->Arg(0)->Arg(1);
+BENCHMARK(DecodeFast)->ArgName("shuffled")->Arg(0)->Arg(1);
+BENCHMARK(CheckDefinition)->ArgName("shuffled")->Arg(0)->Arg(1);
+BENCHMARK(CheckFast)->ArgName("shuffled")->Arg(0)->Arg(1);
+BENCHMARK(SweepDefinition);
+BENCHMARK(SweepFast);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+// Fast paths of the coder for long runs of words or codes. Each walk starts
+// from the deepest state it shares with the walk before it: a word list in
+// order shares prefixes, a sweep of consecutive codes shares all but the last
+// symbols. Each remaining symbol walks its row with its entry number looked
+// up, not searched for. The results are those of WordCoder's own walks,
+// which stay the definition; the tests hold the two identical.
+// Not thread-safe: one encoder or decoder per thread.
+#pragma once
+
+#include <cstdint>
+
+#include "word_coder.h"
+
+namespace wordcode {
+
+// Far above the longest walk: while the width is 2 or more a symbol leaves at
+// most 27541/32768 of it, so a walk ends within about 135 symbols.
+inline constexpr unsigned kMaxWalkSymbols = 256;
+
+// The model in the shapes the fast walks use.
+struct FastTables {
+    explicit FastTables(const WordCoder& coder);
+
+    unsigned char indexOf[256];                          // byte -> index of its normalised symbol
+    unsigned char entryOf[kSymbolCount][kSymbolCount];   // [row][symbol index] -> entry
+    unsigned char symbolOf[kSymbolCount][kSymbolCount];  // [row][entry] -> symbol index
+    std::uint16_t weight[kSymbolCount][kSymbolCount];    // [row][entry], aligned copy
+
+    // The first two symbols always start from the full width 2^32, so
+    // their walks are done once: the interval after each first symbol and
+    // after each pair, as a start and a width.
+    std::uint32_t firstBase[kSymbolCount];
+    std::uint64_t firstWidth[kSymbolCount];
+    std::uint32_t pairBase[kSymbolCount][kSymbolCount];
+    std::uint64_t pairWidth[kSymbolCount][kSymbolCount];
+    // Where each interval ends, by entry: of row 0 after the start (the last
+    // is 2^32), and of each first symbol's row after that symbol.
+    std::uint64_t firstEnd[kSymbolCount];
+    std::uint64_t pairEnd[kSymbolCount][kSymbolCount];
+};
+
+class FastEncoder {
+public:
+    explicit FastEncoder(const WordCoder& coder);
+
+    // The same code as WordCoder::encode.
+    std::uint32_t encode(const char* word);
+
+private:
+    struct State {
+        std::uint64_t width;
+        std::uint32_t low;
+    };
+
+    FastTables tables_;
+    unsigned char symbols_[kMaxWalkSymbols];  // symbol indices of the last walk
+    State after_[kMaxWalkSymbols + 1];        // after_[k]: the state after k symbols
+    unsigned depth_ = 0;                      // symbols in the last walk
+};
+
+class FastDecoder {
+public:
+    explicit FastDecoder(const WordCoder& coder);
+
+    // The same walk as WordCoder::decodeWalk; the whole text is then text().
+    DecodeWalk decode(std::uint32_t code);
+    const char* text() const { return text_; }
+
+    // The same result and buffer contents as WordCoder::decode.
+    unsigned char decode(std::uint32_t code, char* out, unsigned capacity);
+
+private:
+    struct State {
+        std::uint64_t width;
+        std::uint32_t base;  // the interval holds the codes base to base + width - 1
+    };
+
+    FastTables tables_;
+    char text_[kMaxWalkSymbols + 1];  // symbol characters of the last walk, NUL-terminated
+    unsigned char symbols_[kMaxWalkSymbols];
+    State after_[kMaxWalkSymbols + 1];
+    unsigned depth_ = 0;
+};
+
+}  // namespace wordcode
