@@ -5,9 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORDCODE_FUZZ=ON \
-    -DWORDCODE_TESTS=OFF
-cmake --build build-fuzz -j "$(nproc)" --target coder_fuzz code_parser_fuzz line_reader_fuzz
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)" --target coder_fuzz code_parser_fuzz line_reader_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

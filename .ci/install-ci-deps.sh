@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs, as root and only when missing, what CI needs beyond the tests:
 # the 32-bit Windows cross compiler and Wine, 32-bit x86 libraries, clang
-# with libFuzzer, clang-tidy, clang-format and valgrind.
+# with libFuzzer, clang-tidy, clang-format, valgrind, and the tools the
+# package check uses.
 set -eu
 
-packages="g++-mingw-w64-i686 gcc-multilib g++-multilib wine wine32:i386 clang libclang-rt-14-dev clang-tidy clang-format valgrind"
+packages="g++-mingw-w64-i686 gcc-multilib g++-multilib wine wine32:i386 clang libclang-rt-14-dev clang-tidy clang-format valgrind pkg-config dpkg-dev man-db make file"
 
 missing=""
 for package in $packages; do

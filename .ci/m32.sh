@@ -5,8 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-m32 -DCMAKE_CXX_FLAGS=-m32 -DWORDCODE_TESTS=ON \
-    -DWORDCODE_GTEST_SOURCE=/usr/src/googletest
-cmake --build build-m32 -j "$(nproc)"
+cmake --preset m32
+cmake --build --preset m32 -j "$(nproc)"
 file build-m32/bin/roundtrip | grep -q 'ELF 32-bit'
-ctest --test-dir build-m32 --output-on-failure -j "$(nproc)"
+ctest --preset m32 -j "$(nproc)"

@@ -4,9 +4,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWORDCODE_TESTS=ON -DWORDCODE_SANITIZE=ON
-cmake --build build-sanitize -j "$(nproc)"
-ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+cmake --preset debug-sanitize
+cmake --build --preset debug-sanitize -j "$(nproc)"
+ctest --preset debug-sanitize -j "$(nproc)"
 
 # valgrind cannot run beside the sanitizers' runtime: use the plain build.
 valgrind --error-exitcode=1 -q build/bin/roundtrip > build/roundtrip-valgrind.txt

@@ -7,8 +7,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-win32 --toolchain cmake/mingw-w64-i686.cmake -DWORDCODE_TESTS=OFF
-cmake --build build-win32 -j "$(nproc)" --target roundtrip wordcode
+cmake --preset win32
+cmake --build --preset win32 -j "$(nproc)" --target roundtrip wordcode
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,61 @@
+# Installation: the library with its header, a CMake package (wordcode::coder)
+# and a pkg-config file, the two programs, the man page; and a .deb by CPack.
+include(CMakePackageConfigHelpers)
+
+set(WORDCODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wordcode)
+
+install(TARGETS wordcode_coder EXPORT wordcodeTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wordcode)
+install(EXPORT wordcodeTargets NAMESPACE wordcode:: DESTINATION ${WORDCODE_CMAKE_DIR})
+configure_package_config_file(cmake/wordcodeConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/wordcodeConfig.cmake
+  INSTALL_DESTINATION ${WORDCODE_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/wordcodeConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcodeConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/wordcodeConfigVersion.cmake
+  DESTINATION ${WORDCODE_CMAKE_DIR})
+
+# The .pc file finds its prefix from where it lies, so any install prefix works.
+file(RELATIVE_PATH WORDCODE_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" WORDCODE_PC_TO_PREFIX "${WORDCODE_PC_TO_PREFIX}")
+configure_file(cmake/wordcode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(TARGETS roundtrip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET wordcode)
+  install(TARGETS wordcode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The man page takes the version from the project; Debian ships man pages compressed.
+  configure_file(cli/wordcode.1.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1 @ONLY)
+  find_program(GZIP_PROGRAM gzip)
+  if(GZIP_PROGRAM)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz
+      COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1
+              > ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1
+      COMMENT "Compressing the man page")
+    add_custom_target(wordcode_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+set(CPACK_PACKAGE_NAME wordcode)
+set(CPACK_PACKAGE_VENDOR "wordcode developers")
+set(CPACK_PACKAGE_CONTACT "wordcode developers <wordcode@invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "packs short words into 32-bit codes and gets them back")
+set(CPACK_PACKAGE_DESCRIPTION
+  "An interval (arithmetic) coder driven by a fixed order-1 model of a 42-symbol
+alphabet packs a short word into one 32-bit number. This package holds the
+programs roundtrip (a round-trip report over a built-in word list) and
+wordcode (encode, decode, check and measure your own words, sweep all codes),
+and the static library libwordcode.a with its header, CMake package and
+pkg-config file.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
