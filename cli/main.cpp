@@ -4,10 +4,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#define WORDCODE_ISATTY _isatty
-#else
-#include <unistd.h>
-#define WORDCODE_ISATTY ::isatty
 #endif
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 
 #include "commands.h"
 #include "item_source.h"
+#include "terminal.h"
 #include "word_coder.h"
 
 namespace {
@@ -31,7 +28,7 @@ int run(int argc, char** argv) {
     // Into a pipe or file, whole blocks rather than a flush per line; a
     // terminal keeps its line buffering, so that answers show as they come.
     static char outputBuffer[1 << 16];
-    if (WORDCODE_ISATTY(1) == 0) {
+    if (!wordcode::cli::isTerminal(1)) {
         std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     }
 

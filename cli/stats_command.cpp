@@ -5,15 +5,8 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define WORDCODE_ISATTY _isatty
-#else
-#include <unistd.h>
-#define WORDCODE_ISATTY ::isatty
-#endif
-
 #include "commands.h"
+#include "terminal.h"
 #include "item_source.h"
 #include "word_analysis.h"
 
@@ -32,7 +25,7 @@ constexpr int kBarWidth = 40;
 
 class Progress {
 public:
-    Progress() : enabled_(WORDCODE_ISATTY(2) != 0), start_(Clock::now()), last_(start_) {}
+    Progress() : enabled_(isTerminal(2)), start_(Clock::now()), last_(start_) {}
 
     void tick(std::size_t words) {
         if (!enabled_ || words % 4096 != 0) {

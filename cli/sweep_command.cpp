@@ -9,15 +9,8 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define WORDCODE_ISATTY _isatty
-#else
-#include <unistd.h>
-#define WORDCODE_ISATTY ::isatty
-#endif
-
 #include "commands.h"
+#include "terminal.h"
 #include "fast_coder.h"
 #include "hex_code.h"
 
@@ -226,7 +219,7 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
         });
     }
     // The progress line, a few times a second; the workers never wait for it.
-    const bool progress = WORDCODE_ISATTY(2) != 0;
+    const bool progress = isTerminal(2);
     while (running.load() > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (progress) {

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs, with apt-get, whatever the build and the tests need and this
-# machine lacks. Run as root; does nothing when everything is there.
+# machine lacks, and any further packages named as arguments (CI names its
+# own). Run as root; does nothing when everything is there.
+#   tools/install-deps.sh [PACKAGE...]
 set -eu
 
 # wamerican: the word list the context model is trained on and judged by.
-packages="cmake g++ make libgtest-dev libcli11-dev libbenchmark-dev wamerican"
+packages="cmake g++ make libgtest-dev libcli11-dev libbenchmark-dev wamerican $*"
 
 missing=""
 for package in $packages; do
@@ -20,6 +22,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "install-deps.sh: installing$missing" >&2
 export DEBIAN_FRONTEND=noninteractive
+# Packages of another architecture (wine32:i386) need it enabled first.
+for arch in $(printf '%s\n' $missing | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+done
 apt-get update -q
 # shellcheck disable=SC2086 # the list is meant to split into words
 apt-get install -y -q --no-install-recommends $missing
