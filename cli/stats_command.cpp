@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "terminal.h"
 #include "item_source.h"
+#include "terminal.h"
 #include "word_analysis.h"
 
 namespace wordcode::cli {

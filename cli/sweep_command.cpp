@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "terminal.h"
 #include "fast_coder.h"
 #include "hex_code.h"
+#include "terminal.h"
 
 namespace wordcode::cli {
 
