@@ -1,6 +1,8 @@
 // Generated file: do not edit by hand.
 // Written by tools/train_model from these word lists:
 //   /usr/share/dict/american-english
+// Regenerate it with:
+//   build/bin/train_model --output coder/context_model.cpp /usr/share/dict/american-english
 // 58882 words fitted, 14722 held out; refined for the share of words that fit.
 // Held-out words that round-trip: 8764 of 14722 (59.53 %).
 // Row 0, the weights of the space and the order of every row are fixed.

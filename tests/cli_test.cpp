@@ -352,16 +352,22 @@ TEST(Cli, InterruptedSweepPrintsPartialCounts) {
     ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), nullptr), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Well after start-up, long before one thread could sweep 2^32 codes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(child, SIGINT);
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 200) {
+            kill(child, SIGKILL);  // it ignored the interrupt: do not hang the suite
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     std::string output;
     char chunk[4096];
     for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
         output.append(chunk, static_cast<std::size_t>(got));
     }
     close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "the sweep did not stop cleanly";
     EXPECT_EQ(WEXITSTATUS(status), 130);
     std::smatch codes;

@@ -60,9 +60,14 @@ void printFigures(const char* table, const Figures& figures) {
 
 std::vector<std::string> headerLines(const Options& options, bool refined, const Figures& figures) {
     std::vector<std::string> lines = {"Written by tools/train_model from these word lists:"};
+    std::string command = "build/bin/train_model --output coder/context_model.cpp";
     for (const std::string& path : options.lists) {
         lines.push_back("  " + path);
+        command += ' ';
+        command += path;
     }
+    lines.emplace_back("Regenerate it with:");
+    lines.push_back("  " + command);
     char text[160];
     std::snprintf(text, sizeof text, "%zu words fitted, %zu held out; %s.", figures.training.words,
                   figures.heldOut.words,
