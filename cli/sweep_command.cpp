@@ -220,10 +220,15 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
     }
     // The progress line, a few times a second; the workers never wait for it.
     const bool progress = isTerminal(2);
+    // Short naps, so that a small range ends at once; the line is redrawn
+    // every quarter of a second.
+    auto lastShown = start;
     while (running.load() > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (progress) {
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - lastShown >= std::chrono::milliseconds(250)) {
+            lastShown = now;
+            const std::chrono::duration<double> elapsed = now - start;
             showProgress(done.load(), range.size(), elapsed.count());
         }
     }
