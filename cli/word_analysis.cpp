@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model_statistics.h"
+#include "normalization.h"
 
 namespace wordcode::cli {
 
@@ -21,11 +22,7 @@ WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), modelBits_{}
 std::string normalizedWord(const WordCoder& coder, std::string_view word) {
     std::string normal(word);
     for (char& c : normal) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
-        }
-        c = coder.symbolClassOf(byte) == SymbolClass::NotInAlphabet ? ' ' : static_cast<char>(byte);
+        c = static_cast<char>(normalizedByte(coder, static_cast<unsigned char>(c)));
     }
     return normal;
 }

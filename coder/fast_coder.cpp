@@ -1,5 +1,6 @@
 #include "fast_coder.h"
 
+#include "normalization.h"
 #include "slice_rule.h"
 
 namespace wordcode {
@@ -22,12 +23,8 @@ FastTables::FastTables(const WordCoder& coder)
       firstEnd{},
       pairEnd{} {
     for (unsigned byte = 0; byte < 256; ++byte) {
-        auto folded = static_cast<unsigned char>(byte);
-        if (folded >= 'A' && folded <= 'Z') {
-            folded = static_cast<unsigned char>(folded + ('a' - 'A'));
-        }
-        // Outside the alphabet the index is 0, the space's, as normalisation makes it.
-        indexOf[byte] = coder.symbolIndexOf(folded);
+        indexOf[byte] =
+            coder.symbolIndexOf(normalizedByte(coder, static_cast<unsigned char>(byte)));
     }
     for (unsigned row = 0; row < kSymbolCount; ++row) {
         for (unsigned entry = 0; entry < kSymbolCount; ++entry) {

@@ -2,6 +2,7 @@
 // straightforward walks of the slice rule, which define the code.
 #include "word_coder.h"
 
+#include "normalization.h"
 #include "slice_rule.h"
 
 namespace wordcode {
@@ -33,13 +34,7 @@ void WordCoder::init() {
 }
 
 unsigned char WordCoder::normalize(unsigned char byte) const {
-    if (byte >= 'A' && byte <= 'Z') {
-        byte = static_cast<unsigned char>(byte + ('a' - 'A'));
-    }
-    if (symbolClass[byte] == static_cast<unsigned char>(SymbolClass::NotInAlphabet)) {
-        byte = kSpace;
-    }
-    return byte;
+    return normalizedByte(*this, byte);
 }
 
 std::uint32_t WordCoder::encode(const char* word) const {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "normalization.h"
+
 namespace wordcode::tools {
 
 std::string readWordList(const std::string& path, std::vector<std::string>& words,
@@ -58,14 +60,7 @@ std::string readWordList(const std::string& path, std::vector<std::string>& word
 std::string normalizedWord(const WordCoder& coder, const std::string& word) {
     std::string normal = word;
     for (char& c : normal) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
-        }
-        if (coder.symbolClassOf(byte) == SymbolClass::NotInAlphabet) {
-            byte = ' ';
-        }
-        c = static_cast<char>(byte);
+        c = static_cast<char>(normalizedByte(coder, static_cast<unsigned char>(c)));
     }
     return normal;
 }
