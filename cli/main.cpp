@@ -59,14 +59,6 @@ int run(int argc, char** argv) {
     stats->add_option("FILE", items, "Word lists, one word per line");
     stats->add_flag("--json", json, "Print one JSON object");
 
-    // CLI11 would call an unknown command a stray argument.
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (!first.empty() && first[0] != '-' && first != "encode" && first != "decode" &&
-        first != "check" && first != "stats" && first != "sweep") {
-        std::fprintf(stderr, "wordcode: unknown command %s\nRun 'wordcode --help' for usage.\n",
-                     wordcode::cli::quoted(first).c_str());
-        return 2;
-    }
     // Everything after "--" is an item, even when it begins with "-"; CLI11
     // mishandles "--" after a command's first item, so the split is done here.
     int parsedCount = argc;
@@ -86,6 +78,15 @@ int run(int argc, char** argv) {
     sweep->add_option("--threads", sweepOptions.threads, "Threads to use (default: all cores)");
     sweep->add_flag("--json", sweepOptions.json, "Print one JSON object");
 
+    // CLI11 would call an unknown command a stray argument.
+    const std::string first = argc > 1 ? argv[1] : "";
+    const auto commands =
+        app.get_subcommands([&](CLI::App* command) { return command->check_name(first); });
+    if (!first.empty() && first[0] != '-' && commands.empty()) {
+        std::fprintf(stderr, "wordcode: unknown command %s\nRun 'wordcode --help' for usage.\n",
+                     wordcode::cli::quoted(first).c_str());
+        return 2;
+    }
     try {
         app.parse(parsedCount, argv);
     } catch (const CLI::ParseError& error) {

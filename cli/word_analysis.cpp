@@ -7,16 +7,8 @@
 
 namespace wordcode::cli {
 
-WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), modelBits_{}, entryOf_{} {
-    for (unsigned r = 0; r < kSymbolCount; ++r) {
-        double probabilities[kSymbolCount];
-        unconditionalProbabilities(kContextModel[r], probabilities);
-        for (unsigned j = 0; j < kSymbolCount; ++j) {
-            const unsigned next = coder.symbolIndexOf(kContextModel[r][j].symbol);
-            modelBits_[r][next] = -std::log2(probabilities[j]);
-            entryOf_[r][next] = j;
-        }
-    }
+WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), tables_(coder), modelBits_{} {
+    symbolBits(kContextModel, modelBits_);
 }
 
 std::string normalizedWord(const WordCoder& coder, std::string_view word) {
@@ -67,8 +59,8 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
             wordBits = total;
         }
         if (withSymbols) {
-            result.symbols.push_back(SymbolCost{symbol, entryOf_[previous][next], bits, total,
-                                                i < coded && steps[i].width >= 1, !inWord});
+            result.symbols.push_back(SymbolCost{symbol, tables_.entryOf[previous][next], bits,
+                                                total, i < coded && steps[i].width >= 1, !inWord});
         }
         previous = next;
         if (!exact) {

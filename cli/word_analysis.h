@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fast_coder.h"
 #include "word_coder.h"
 
 namespace wordcode::cli {
@@ -46,8 +47,8 @@ public:
 
 private:
     const WordCoder& coder_;
+    FastTables tables_;                             // for each symbol's entry number
     double modelBits_[kSymbolCount][kSymbolCount];  // [previous index][next index]
-    unsigned entryOf_[kSymbolCount][kSymbolCount];  // [previous index][next index]
 };
 
 // The word as the coder sees it.

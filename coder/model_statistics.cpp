@@ -1,5 +1,9 @@
 #include "model_statistics.h"
 
+#include <cmath>
+
+#include "alphabet.h"
+
 namespace wordcode {
 
 void unconditionalProbabilities(const ModelEntry (&row)[kSymbolCount],
@@ -11,6 +15,17 @@ void unconditionalProbabilities(const ModelEntry (&row)[kSymbolCount],
         remaining *= 1.0 - conditional;
     }
     probabilities[kTestedEntries] = remaining;  // the last entry takes what is left
+}
+
+void symbolBits(const ContextTable& table, double (&bits)[kSymbolCount][kSymbolCount]) {
+    for (unsigned row = 0; row < kSymbolCount; ++row) {
+        double probabilities[kSymbolCount];
+        unconditionalProbabilities(table[row], probabilities);
+        for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+            const unsigned symbol = indexOfSymbol(static_cast<char>(table[row][entry].symbol));
+            bits[row][symbol] = -std::log2(probabilities[entry]);
+        }
+    }
 }
 
 }  // namespace wordcode

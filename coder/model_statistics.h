@@ -11,4 +11,8 @@ namespace wordcode {
 void unconditionalProbabilities(const ModelEntry (&row)[kSymbolCount],
                                 double (&probabilities)[kSymbolCount]);
 
+// The information each row gives each symbol, -log2 of its unconditional
+// probability: bits[previous symbol index][next symbol index].
+void symbolBits(const ContextTable& table, double (&bits)[kSymbolCount][kSymbolCount]);
+
 }  // namespace wordcode

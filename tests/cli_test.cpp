@@ -1,8 +1,6 @@
 // wordcode end to end: the real binary on a table of arguments and inputs.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -255,45 +253,18 @@ TEST(Cli, DecodeIsTheInverseOfEncodeForWordsThatFit) {
 // The first results come out while the input is still open: the command
 // streams, and writes in blocks once it has a block to write.
 TEST(Cli, StreamsResultsBeforeTheInputEnds) {
-    int in[2];
-    int out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) {
-        posix_spawn_file_actions_addclose(&actions, fd);
-    }
-    std::string path = WORDCODE_PATH;
-    std::string command = "encode";
-    char* argv[] = {path.data(), command.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, argv, nullptr), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
+    StartedProgram program = startProgram(WORDCODE_PATH, {"encode"});
     // 16,384 words make 147,456 bytes of codes, more than one output block.
     std::string input;
     for (int i = 0; i < 16384; ++i) {
         input += "a\n";
     }
-    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    pollfd ready = {out[0], POLLIN, 0};
-    const int polled = poll(&ready, 1, 10000);
-    EXPECT_EQ(polled, 1) << "no output while the input was open";
-    char chunk[64];
-    if (polled == 1) {
-        EXPECT_GT(read(out[0], chunk, sizeof chunk), 0);
-    }
-    close(in[1]);
-    while (read(out[0], chunk, sizeof chunk) > 0) {
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(write(program.input, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    pollfd ready = {program.output, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 10000), 1) << "no output while the input was open";
+    const ProgramRun run = finishProgram(program);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.size(), 16384U * 9);
 }
 
 // The sweep of the slice that the fast-path tests also cover: no failure,
@@ -334,47 +305,18 @@ TEST(Cli, SweepOfASliceAgreesWithTheDefinition) {
 
 // Ctrl-C stops a sweep cleanly: partial counts, and the status of SIGINT.
 TEST(Cli, InterruptedSweepPrintsPartialCounts) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::string path = WORDCODE_PATH;
-    std::vector<std::string> words = {path, "sweep", "--threads", "1"};
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), nullptr), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    StartedProgram program = startProgram(WORDCODE_PATH, {"sweep", "--threads", "1"});
     // Well after start-up, long before one thread could sweep 2^32 codes.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(child, SIGINT);
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 200) {
-            kill(child, SIGKILL);  // it ignored the interrupt: do not hang the suite
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::string output;
-    char chunk[4096];
-    for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
-        output.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    ASSERT_TRUE(WIFEXITED(status)) << "the sweep did not stop cleanly";
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    kill(program.pid, SIGINT);
+    const ProgramRun run = finishProgram(program, 10);
+    ASSERT_EQ(run.status, 130) << "the sweep did not stop cleanly: " << run.err;
     std::smatch codes;
-    ASSERT_TRUE(std::regex_search(output, codes, std::regex("codes: +([0-9]+) \\(interrupted\\)")))
-        << output;
+    ASSERT_TRUE(std::regex_search(run.out, codes, std::regex("codes: +([0-9]+) \\(interrupted\\)")))
+        << run.out;
     EXPECT_LT(std::stoull(codes[1]), 4294967296ULL);
-    EXPECT_NE(output.find("failures:     0"), std::string::npos);
+    EXPECT_NE(run.out.find("failures:     0"), std::string::npos);
+    EXPECT_NE(run.err.find("wordcode: sweep interrupted after"), std::string::npos) << run.err;
 }
 
 }  // namespace

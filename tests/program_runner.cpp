@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -25,8 +26,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
-                      const std::string& input, const std::vector<std::string>& extraEnvironment) {
+StartedProgram startProgram(const std::string& path, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& extraEnvironment) {
     int in[2];
     int out[2];
     int err[2];
@@ -62,26 +63,28 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& a
         close(err[0]);
         throw std::runtime_error("cannot start " + path);
     }
-    // A writer of its own, so that a child that writes before reading all
-    // its input never blocks against us.
+    // A child that stops reading must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
-    std::thread writer([fd = in[1], &input] {
-        std::size_t done = 0;
-        while (done < input.size()) {
-            const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
-            if (wrote <= 0) {
-                break;  // the child stopped reading
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-        close(fd);
-    });
+    return StartedProgram{child, in[1], out[0], err[0]};
+}
+
+ProgramRun finishProgram(StartedProgram& program, int timeoutSeconds) {
+    if (program.input >= 0) {
+        close(program.input);
+        program.input = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     ProgramRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[2] = {{program.output, POLLIN, 0}, {program.error, POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
+    bool killed = false;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        if (!killed && std::chrono::steady_clock::now() > deadline) {
+            kill(program.pid, SIGKILL);  // hung: end it rather than the whole suite
+            killed = true;
+        }
+        if (poll(fds, 2, 100) < 0 && errno != EINTR) {
             break;
         }
         for (int i = 0; i < 2; ++i) {
@@ -98,9 +101,32 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& a
             }
         }
     }
-    writer.join();
+    program.output = -1;
+    program.error = -1;
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(program.pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
+                      const std::string& input, const std::vector<std::string>& extraEnvironment) {
+    StartedProgram program = startProgram(path, arguments, extraEnvironment);
+    // A writer of its own, so that a child that writes before reading all
+    // its input never blocks against us.
+    std::thread writer([fd = program.input, &input] {
+        std::size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+            if (wrote <= 0) {
+                break;  // the child stopped reading
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        close(fd);
+    });
+    program.input = -1;  // the writer closes it
+    ProgramRun run = finishProgram(program);
+    writer.join();
     return run;
 }

@@ -2,6 +2,8 @@
 // standard input, and collects its output and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -15,3 +17,19 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
                       const std::string& input = "",
                       const std::vector<std::string>& extraEnvironment = {});
+
+// A child still running, for tests that talk to it or signal it: write to
+// input, read from output, then finish it.
+struct StartedProgram {
+    pid_t pid = 0;
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+StartedProgram startProgram(const std::string& path, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& extraEnvironment = {});
+
+// Closes the child's input if still open, collects the rest of its output
+// and waits for it; a child still running after timeoutSeconds is killed.
+ProgramRun finishProgram(StartedProgram& program, int timeoutSeconds = 120);

@@ -1,20 +1,11 @@
 #include "fit_measure.h"
 
-#include <cmath>
-
 #include "alphabet.h"
 
 namespace wordcode::tools {
 
 SymbolCosts::SymbolCosts(const ModelTable& table) : bits{} {
-    for (unsigned r = 0; r < kSymbolCount; ++r) {
-        double probabilities[kSymbolCount];
-        unconditionalProbabilities(table[r], probabilities);
-        for (unsigned j = 0; j < kSymbolCount; ++j) {
-            bits[r][indexOfSymbol(static_cast<char>(table[r][j].symbol))] =
-                -std::log2(probabilities[j]);
-        }
-    }
+    symbolBits(table, bits);
 }
 
 double SymbolCosts::wordBits(const std::string& normalized) const {

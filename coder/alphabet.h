@@ -1,9 +1,10 @@
-// Symbol index <-> character for the developer tools, without a WordCoder.
+// Symbol index <-> character from the alphabet constants alone, for code
+// that has no WordCoder at hand (the table statistics, the tools).
 #pragma once
 
 #include "word_coder.h"
 
-namespace wordcode::tools {
+namespace wordcode {
 
 constexpr char symbolAt(unsigned index) {
     if (index < kPunctCount) {
@@ -25,4 +26,4 @@ constexpr unsigned indexOfSymbol(char symbol) {
     return kSymbolCount;
 }
 
-}  // namespace wordcode::tools
+}  // namespace wordcode
