@@ -1,5 +1,7 @@
 #include "fast_coder.h"
 
+#include <cstring>
+
 #include "normalization.h"
 #include "slice_rule.h"
 
@@ -9,6 +11,72 @@ namespace {
 
 constexpr unsigned kSpaceIndex = 0;
 
+// The row walks take each slice as the plain product (width * scaled) >> 32
+// while it is 1 or more: from a width of 2 up such a product lies below the
+// width, so the slice rule leaves it as it is. Once a product comes out 0,
+// the walk goes on with the rule's first adjustment (0 becomes 1), which is
+// the whole rule while the width is 2 or more; a width of 1 makes every
+// later slice of entries 0 to 40 a 0. Entry 41's product is the whole width
+// left, at least 1 and below 2^32 there, so it cannot overflow. Each symbol's
+// walk starts from a width of 2 or more.
+
+// Walks a row up to target, adding the slices before it to low, and leaves
+// width at the target's slice.
+inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width,
+                        std::uint32_t& low) {
+    unsigned entry = 0;
+    for (; entry < target; ++entry) {
+        const std::uint64_t slice = (width * scaled[entry]) >> 32;
+        if (slice == 0) {
+            break;
+        }
+        low += static_cast<std::uint32_t>(slice);
+        width -= slice;
+    }
+    for (; entry < target && width > 1; ++entry) {
+        std::uint64_t slice = (width * scaled[entry]) >> 32;
+        slice += slice == 0 ? 1 : 0;
+        low += static_cast<std::uint32_t>(slice);
+        width -= slice;
+    }
+    if (width == 1) {
+        width = target < kTestedEntries ? 0 : 1;  // entry 41 keeps the width of 1
+        return;
+    }
+    const std::uint64_t slice = (width * scaled[target]) >> 32;
+    width = slice != 0 ? slice : 1;
+}
+
+// Walks a row until an entry's slice holds value, takes the slices before
+// it off value and leaves width at that slice; returns the entry.
+inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
+                            std::uint32_t& value) {
+    unsigned entry = 0;
+    for (;; ++entry) {
+        const std::uint64_t slice = (width * scaled[entry]) >> 32;
+        if (slice == 0) {
+            break;
+        }
+        if (value < slice) {
+            width = slice;
+            return entry;
+        }
+        value -= static_cast<std::uint32_t>(slice);
+        width -= slice;
+    }
+    for (; width > 1; ++entry) {
+        std::uint64_t slice = (width * scaled[entry]) >> 32;
+        slice += slice == 0 ? 1 : 0;
+        if (value < slice) {
+            width = slice;
+            return entry;
+        }
+        value -= static_cast<std::uint32_t>(slice);
+        width -= slice;
+    }
+    return kTestedEntries;  // value is 0 and entry 41 keeps the width of 1
+}
+
 }  // namespace
 
 FastTables::FastTables(const WordCoder& coder)
@@ -16,6 +84,7 @@ FastTables::FastTables(const WordCoder& coder)
       entryOf{},
       symbolOf{},
       weight{},
+      scaled{},
       firstBase{},
       firstWidth{},
       pairBase{},
@@ -32,6 +101,9 @@ FastTables::FastTables(const WordCoder& coder)
             entryOf[row][symbol] = static_cast<unsigned char>(entry);
             symbolOf[row][entry] = static_cast<unsigned char>(symbol);
             weight[row][entry] = kContextModel[row][entry].weight;
+            scaled[row][entry] = entry < kTestedEntries
+                                     ? std::uint64_t{weight[row][entry]} << kWeightShift
+                                     : kFullWidth;
         }
     }
     // The row walks of the first symbols, straight from the slice rule.
@@ -98,16 +170,7 @@ std::uint32_t FastEncoder::encode(const char* word) {
     do {
         const unsigned current = tables_.indexOf[*read];
         read += *read != 0 ? 1 : 0;
-        const std::uint16_t* weights = tables_.weight[previous];
-        const unsigned target = tables_.entryOf[previous][current];
-        for (unsigned entry = 0; entry < target; ++entry) {
-            const std::uint64_t slice = sliceOf(width, weights[entry]);
-            low += static_cast<std::uint32_t>(slice);
-            width -= slice;
-        }
-        if (target < kTestedEntries) {
-            width = sliceOf(width, weights[target]);
-        }
+        walkToEntry(tables_.scaled[previous], tables_.entryOf[previous][current], width, low);
         symbols_[k] = static_cast<unsigned char>(current);
         ++k;
         after_[k] = State{width, low};
@@ -162,17 +225,7 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     std::uint32_t value = code - base;  // below the width
     unsigned previous = k == 0 ? kSpaceIndex : symbols_[k - 1];
     do {
-        const std::uint16_t* weights = tables_.weight[previous];
-        unsigned entry = 0;
-        for (; entry < kTestedEntries; ++entry) {
-            const std::uint64_t slice = sliceOf(width, weights[entry]);
-            if (value < slice) {
-                width = slice;
-                break;
-            }
-            value -= static_cast<std::uint32_t>(slice);
-            width -= slice;
-        }
+        const unsigned entry = walkToValue(tables_.scaled[previous], width, value);
         const unsigned symbol = tables_.symbolOf[previous][entry];
         symbols_[k] = static_cast<unsigned char>(symbol);
         text_[k] = static_cast<char>(kContextModel[previous][entry].symbol);
@@ -190,9 +243,7 @@ unsigned char FastDecoder::decode(std::uint32_t code, char* out, unsigned capaci
     const DecodeWalk walk = decode(code);
     if (capacity > 1) {
         const unsigned stored = walk.symbols < capacity - 1 ? walk.symbols : capacity - 1;
-        for (unsigned i = 0; i < stored; ++i) {
-            out[i] = text_[i];
-        }
+        std::memcpy(out, text_, stored);  // no byte-loop exit to mispredict
         out[stored] = '\0';
     }
     return walk.last;

@@ -2,7 +2,8 @@
 // from the deepest state it shares with the walk before it: a word list in
 // order shares prefixes, a sweep of consecutive codes shares all but the last
 // symbols. Each remaining symbol walks its row with its entry number looked
-// up, not searched for. The results are those of WordCoder's own walks,
+// up, not searched for, and with each slice one plain product wherever the
+// slice rule would leave that product as it is. The results are those of WordCoder's own walks,
 // which stay the definition; the tests hold the two identical.
 // Not thread-safe: one encoder or decoder per thread.
 #pragma once
@@ -25,6 +26,9 @@ struct FastTables {
     unsigned char entryOf[kSymbolCount][kSymbolCount];   // [row][symbol index] -> entry
     unsigned char symbolOf[kSymbolCount][kSymbolCount];  // [row][entry] -> symbol index
     std::uint16_t weight[kSymbolCount][kSymbolCount];    // [row][entry], aligned copy
+    // [row][entry]: the weight in units of 2^-32, so a slice is one product
+    // and shift; entry 41 holds 2^32, which gives it the whole width left.
+    std::uint64_t scaled[kSymbolCount][kSymbolCount];
 
     // The first two symbols always start from the full width 2^32, so
     // their walks are done once: the interval after each first symbol and
