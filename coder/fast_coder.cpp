@@ -180,8 +180,28 @@ std::uint32_t FastEncoder::encode(const char* word) {
     return low;
 }
 
-FastDecoder::FastDecoder(const WordCoder& coder) : tables_(coder), text_{}, symbols_{}, after_{} {
+FastDecoder::FastDecoder(const WordCoder& coder)
+    : tables_(coder), pairOfBlock_{}, text_{}, symbols_{}, after_{} {
     after_[0] = State{kFullWidth, 0};
+    // The blocks in order, with the first and second symbols' entries
+    // moving along the intervals' ends, straight from the slice rule's tables.
+    constexpr std::uint64_t kBlock = std::uint64_t{1} << kBlockShift;
+    unsigned firstEntry = 0;
+    unsigned secondEntry = 0;
+    for (std::uint64_t block = 0; block < (kFullWidth >> kBlockShift); ++block) {
+        const std::uint64_t blockStart = block * kBlock;
+        while (blockStart >= tables_.firstEnd[firstEntry]) {
+            ++firstEntry;
+            secondEntry = 0;
+        }
+        const unsigned first = tables_.symbolOf[0][firstEntry];
+        while (blockStart >= tables_.pairEnd[first][secondEntry]) {
+            ++secondEntry;
+        }
+        pairOfBlock_[block] = blockStart + kBlock <= tables_.pairEnd[first][secondEntry]
+                                  ? static_cast<std::uint16_t>(firstEntry << 8 | secondEntry)
+                                  : kNoPair;
+    }
 }
 
 DecodeWalk FastDecoder::decode(std::uint32_t code) {
@@ -194,6 +214,23 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     if (k == depth_ && depth_ > 0) {
         return DecodeWalk{static_cast<unsigned char>(text_[depth_ - 1]), after_[depth_].width,
                           depth_};
+    }
+    if (k == 0) {
+        // Most codes' blocks name their first two symbols outright.
+        const std::uint16_t pair = pairOfBlock_[code >> kBlockShift];
+        if (pair != kNoPair) {
+            const unsigned firstEntry = pair >> 8;
+            const unsigned secondEntry = pair & 0xFF;
+            const unsigned first = tables_.symbolOf[0][firstEntry];
+            const unsigned second = tables_.symbolOf[first][secondEntry];
+            symbols_[0] = static_cast<unsigned char>(first);
+            symbols_[1] = static_cast<unsigned char>(second);
+            text_[0] = static_cast<char>(kContextModel[0][firstEntry].symbol);
+            text_[1] = static_cast<char>(kContextModel[first][secondEntry].symbol);
+            after_[1] = State{tables_.firstWidth[first], tables_.firstBase[first]};
+            after_[2] = State{tables_.pairWidth[first][second], tables_.pairBase[first][second]};
+            k = 2;
+        }
     }
     if (k == 0) {
         // The first symbol's intervals are fixed: find the one holding the code.

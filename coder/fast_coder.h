@@ -79,7 +79,14 @@ private:
         std::uint32_t base;  // the interval holds the codes base to base + width - 1
     };
 
+    // A code's top bits pick a block of 2^kBlockShift codes; most blocks lie
+    // in one interval of the first two symbols, whose entries, first << 8 |
+    // second, pairOfBlock_ holds; kNoPair marks a block that straddles two.
+    static constexpr unsigned kBlockShift = 18;
+    static constexpr std::uint16_t kNoPair = 0xFFFF;
+
     FastTables tables_;
+    std::uint16_t pairOfBlock_[std::size_t{1} << (32 - kBlockShift)];
     char text_[kMaxWalkSymbols + 1];  // symbol characters of the last walk, NUL-terminated
     unsigned char symbols_[kMaxWalkSymbols];
     State after_[kMaxWalkSymbols + 1];
