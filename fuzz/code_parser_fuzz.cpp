@@ -1,19 +1,15 @@
 // Fuzzes the code parser: it accepts exactly 1 to 8 hexadecimal digits
 // after an optional 0x, gives their value, and reads back what it formats.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "hex_code.h"
 
 namespace {
 
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using wordcode::fuzz::require;
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -2,31 +2,17 @@
 // buffer at every capacity, yields only symbols and re-encodes to its code;
 // compare never reads past either NUL and follows its documented rule.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "word_coder.h"
 
 namespace {
 
-using wordcode::WordCoder;
-
-const WordCoder& coder() {
-    static const WordCoder instance = [] {
-        WordCoder made;
-        made.init();
-        return made;
-    }();
-    return instance;
-}
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using wordcode::fuzz::coder;
+using wordcode::fuzz::require;
 
 bool isSymbol(unsigned char c) {
     return coder().symbolClassOf(c) != wordcode::SymbolClass::NotInAlphabet;

@@ -4,12 +4,12 @@
 // each item is encoded as a word, and its code, the code's neighbours and
 // the item's first four bytes read as a code are decoded.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "fast_coder.h"
+#include "fuzz_support.h"
 #include "word_coder.h"
 
 namespace {
@@ -17,22 +17,8 @@ namespace {
 using wordcode::DecodeWalk;
 using wordcode::FastDecoder;
 using wordcode::FastEncoder;
-using wordcode::WordCoder;
-
-const WordCoder& coder() {
-    static const WordCoder instance = [] {
-        WordCoder made;
-        made.init();
-        return made;
-    }();
-    return instance;
-}
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using wordcode::fuzz::coder;
+using wordcode::fuzz::require;
 
 FastEncoder& encoder() {
     static const auto instance = std::make_unique<FastEncoder>(coder());

@@ -5,23 +5,18 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "line_reader.h"
 
 namespace {
 
 using wordcode::cli::LineReader;
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using wordcode::fuzz::require;
 
 std::vector<std::pair<LineReader::Status, std::string>> expectedLines(const std::string& input) {
     std::vector<std::pair<LineReader::Status, std::string>> lines;
