@@ -215,46 +215,29 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
         return DecodeWalk{static_cast<unsigned char>(text_[depth_ - 1]), after_[depth_].width,
                           depth_};
     }
+    // The intervals of the first two symbols are fixed. Most codes' blocks
+    // name both symbols outright; otherwise search each row's ends.
     if (k == 0) {
-        // Most codes' blocks name their first two symbols outright.
         const std::uint16_t pair = pairOfBlock_[code >> kBlockShift];
         if (pair != kNoPair) {
-            const unsigned firstEntry = pair >> 8;
-            const unsigned secondEntry = pair & 0xFF;
-            const unsigned first = tables_.symbolOf[0][firstEntry];
-            const unsigned second = tables_.symbolOf[first][secondEntry];
-            symbols_[0] = static_cast<unsigned char>(first);
-            symbols_[1] = static_cast<unsigned char>(second);
-            text_[0] = static_cast<char>(kContextModel[0][firstEntry].symbol);
-            text_[1] = static_cast<char>(kContextModel[first][secondEntry].symbol);
-            after_[1] = State{tables_.firstWidth[first], tables_.firstBase[first]};
-            after_[2] = State{tables_.pairWidth[first][second], tables_.pairBase[first][second]};
+            enterFirst(pair >> 8);
+            enterSecond(pair & 0xFFU);
             k = 2;
+        } else {
+            unsigned entry = 0;
+            while (code >= tables_.firstEnd[entry]) {
+                ++entry;
+            }
+            enterFirst(entry);
+            k = 1;
         }
-    }
-    if (k == 0) {
-        // The first symbol's intervals are fixed: find the one holding the code.
-        unsigned entry = 0;
-        while (code >= tables_.firstEnd[entry]) {
-            ++entry;
-        }
-        const unsigned symbol = tables_.symbolOf[0][entry];
-        symbols_[0] = static_cast<unsigned char>(symbol);
-        text_[0] = static_cast<char>(kContextModel[0][entry].symbol);
-        after_[1] = State{tables_.firstWidth[symbol], tables_.firstBase[symbol]};
-        k = 1;
     }
     if (k == 1) {
-        // So are the second symbol's, after each first symbol.
-        const unsigned first = symbols_[0];
         unsigned entry = 0;
-        while (code >= tables_.pairEnd[first][entry]) {
+        while (code >= tables_.pairEnd[symbols_[0]][entry]) {
             ++entry;
         }
-        const unsigned symbol = tables_.symbolOf[first][entry];
-        symbols_[1] = static_cast<unsigned char>(symbol);
-        text_[1] = static_cast<char>(kContextModel[first][entry].symbol);
-        after_[2] = State{tables_.pairWidth[first][symbol], tables_.pairBase[first][symbol]};
+        enterSecond(entry);
         k = 2;
     }
     std::uint64_t width = after_[k].width;
@@ -274,6 +257,21 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     text_[k] = '\0';
     depth_ = k;
     return DecodeWalk{static_cast<unsigned char>(text_[k - 1]), width, k};
+}
+
+void FastDecoder::enterFirst(unsigned entry) {
+    const unsigned symbol = tables_.symbolOf[0][entry];
+    symbols_[0] = static_cast<unsigned char>(symbol);
+    text_[0] = static_cast<char>(kContextModel[0][entry].symbol);
+    after_[1] = State{tables_.firstWidth[symbol], tables_.firstBase[symbol]};
+}
+
+void FastDecoder::enterSecond(unsigned entry) {
+    const unsigned first = symbols_[0];
+    const unsigned symbol = tables_.symbolOf[first][entry];
+    symbols_[1] = static_cast<unsigned char>(symbol);
+    text_[1] = static_cast<char>(kContextModel[first][entry].symbol);
+    after_[2] = State{tables_.pairWidth[first][symbol], tables_.pairBase[first][symbol]};
 }
 
 unsigned char FastDecoder::decode(std::uint32_t code, char* out, unsigned capacity) {

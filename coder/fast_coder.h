@@ -3,8 +3,9 @@
 // order shares prefixes, a sweep of consecutive codes shares all but the last
 // symbols. Each remaining symbol walks its row with its entry number looked
 // up, not searched for, and with each slice one plain product wherever the
-// slice rule would leave that product as it is. The results are those of WordCoder's own walks,
-// which stay the definition; the tests hold the two identical.
+// slice rule would leave that product as it is. The results are those of
+// WordCoder's own walks, which stay the definition; the tests hold the two
+// identical.
 // Not thread-safe: one encoder or decoder per thread.
 #pragma once
 
@@ -84,6 +85,10 @@ private:
     // second, pairOfBlock_ holds; kNoPair marks a block that straddles two.
     static constexpr unsigned kBlockShift = 18;
     static constexpr std::uint16_t kNoPair = 0xFFFF;
+
+    // Take the first symbol, or the second after symbols_[0], by its entry.
+    void enterFirst(unsigned entry);
+    void enterSecond(unsigned entry);
 
     FastTables tables_;
     std::uint16_t pairOfBlock_[std::size_t{1} << (32 - kBlockShift)];
