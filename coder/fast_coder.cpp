@@ -9,8 +9,6 @@ namespace wordcode {
 
 namespace {
 
-constexpr unsigned kSpaceIndex = 0;
-
 // The row walks take each slice as the plain product (width * scaled) >> 32
 // while it is 1 or more: from a width of 2 up such a product lies below the
 // width, so the slice rule leaves it as it is. Once a product comes out 0,
@@ -166,7 +164,7 @@ std::uint32_t FastEncoder::encode(const char* word) {
     }
     std::uint64_t width = after_[k].width;
     std::uint32_t low = after_[k].low;
-    unsigned previous = k == 0 ? kSpaceIndex : symbols_[k - 1];
+    unsigned previous = symbols_[k - 1];  // k is 2 or more here
     do {
         const unsigned current = tables_.indexOf[*read];
         read += *read != 0 ? 1 : 0;
@@ -242,8 +240,8 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     }
     std::uint64_t width = after_[k].width;
     const std::uint32_t base = after_[k].base;
-    std::uint32_t value = code - base;  // below the width
-    unsigned previous = k == 0 ? kSpaceIndex : symbols_[k - 1];
+    std::uint32_t value = code - base;    // below the width
+    unsigned previous = symbols_[k - 1];  // k is 2 or more here
     do {
         const unsigned entry = walkToValue(tables_.scaled[previous], width, value);
         const unsigned symbol = tables_.symbolOf[previous][entry];
