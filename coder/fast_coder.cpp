@@ -81,7 +81,6 @@ FastTables::FastTables(const WordCoder& coder)
     : indexOf{},
       entryOf{},
       symbolOf{},
-      weight{},
       scaled{},
       firstBase{},
       firstWidth{},
@@ -98,9 +97,9 @@ FastTables::FastTables(const WordCoder& coder)
             const unsigned symbol = coder.symbolIndexOf(kContextModel[row][entry].symbol);
             entryOf[row][symbol] = static_cast<unsigned char>(entry);
             symbolOf[row][entry] = static_cast<unsigned char>(symbol);
-            weight[row][entry] = kContextModel[row][entry].weight;
             scaled[row][entry] = entry < kTestedEntries
-                                     ? std::uint64_t{weight[row][entry]} << kWeightShift
+                                     ? std::uint64_t{kContextModel[row][entry].weight}
+                                           << kWeightShift
                                      : kFullWidth;
         }
     }
@@ -108,7 +107,8 @@ FastTables::FastTables(const WordCoder& coder)
     std::uint64_t left = kFullWidth;
     std::uint64_t start = 0;
     for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
-        const std::uint64_t slice = entry < kTestedEntries ? sliceOf(left, weight[0][entry]) : left;
+        const std::uint64_t slice =
+            entry < kTestedEntries ? sliceOf(left, kContextModel[0][entry].weight) : left;
         const unsigned symbol = symbolOf[0][entry];
         firstBase[symbol] = static_cast<std::uint32_t>(start);
         firstWidth[symbol] = slice;
@@ -121,7 +121,7 @@ FastTables::FastTables(const WordCoder& coder)
         start = firstBase[first];
         for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
             const std::uint64_t slice =
-                entry < kTestedEntries ? sliceOf(left, weight[first][entry]) : left;
+                entry < kTestedEntries ? sliceOf(left, kContextModel[first][entry].weight) : left;
             const unsigned symbol = symbolOf[first][entry];
             pairBase[first][symbol] = static_cast<std::uint32_t>(start);
             pairWidth[first][symbol] = slice;

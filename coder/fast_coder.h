@@ -26,7 +26,6 @@ struct FastTables {
     unsigned char indexOf[256];                          // byte -> index of its normalised symbol
     unsigned char entryOf[kSymbolCount][kSymbolCount];   // [row][symbol index] -> entry
     unsigned char symbolOf[kSymbolCount][kSymbolCount];  // [row][entry] -> symbol index
-    std::uint16_t weight[kSymbolCount][kSymbolCount];    // [row][entry], aligned copy
     // [row][entry]: the weight in units of 2^-32, so a slice is one product
     // and shift; entry 41 holds 2^32, which gives it the whole width left.
     std::uint64_t scaled[kSymbolCount][kSymbolCount];
