@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -27,7 +29,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 StartedProgram startProgram(const std::string& path, const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& extraEnvironment) {
+                            const std::vector<std::string>& extraEnvironment, OutputTarget output) {
     int in[2];
     int out[2];
     int err[2];
@@ -37,7 +39,13 @@ StartedProgram startProgram(const std::string& path, const std::vector<std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    switch (output) {
+        case OutputTarget::Pipe: posix_spawn_file_actions_adddup2(&actions, out[1], 1); break;
+        case OutputTarget::Full:
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+            break;
+        case OutputTarget::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
         posix_spawn_file_actions_addclose(&actions, fd);
@@ -110,8 +118,9 @@ ProgramRun finishProgram(StartedProgram& program, int timeoutSeconds) {
 }
 
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
-                      const std::string& input, const std::vector<std::string>& extraEnvironment) {
-    StartedProgram program = startProgram(path, arguments, extraEnvironment);
+                      const std::string& input, const std::vector<std::string>& extraEnvironment,
+                      OutputTarget output) {
+    StartedProgram program = startProgram(path, arguments, extraEnvironment, output);
     // A writer of its own, so that a child that writes before reading all
     // its input never blocks against us.
     std::thread writer([fd = program.input, &input] {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Where the child's standard output goes: a pipe that the test reads, a
+// device that refuses every write, or nowhere (the descriptor closed).
+enum class OutputTarget { Pipe, Full, Closed };
+
 struct ProgramRun {
     std::string out;
     std::string err;
@@ -16,7 +20,8 @@ struct ProgramRun {
 // input is written to the child's standard input, which is then closed.
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
                       const std::string& input = "",
-                      const std::vector<std::string>& extraEnvironment = {});
+                      const std::vector<std::string>& extraEnvironment = {},
+                      OutputTarget output = OutputTarget::Pipe);
 
 // A child still running, for tests that talk to it or signal it: write to
 // input, read from output, then finish it.
@@ -28,7 +33,8 @@ struct StartedProgram {
 };
 
 StartedProgram startProgram(const std::string& path, const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& extraEnvironment = {});
+                            const std::vector<std::string>& extraEnvironment = {},
+                            OutputTarget output = OutputTarget::Pipe);
 
 // Closes the child's input if still open, collects the rest of its output
 // and waits for it; a child still running after timeoutSeconds is killed.
