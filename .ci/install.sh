@@ -1,8 +1,9 @@
 #!/bin/sh
-# The installed library and programs: install into a temporary prefix and
-# build and run the example consumer with find_package and with pkg-config;
-# then build the .deb, install it with apt-get, and check wordcode --help,
-# man wordcode and the example against the system install. Run as root.
+# The installed library and programs: install into a temporary prefix, check
+# the licence is there, and build and run the example consumer with
+# find_package and with pkg-config; then build the .deb, check its copyright
+# file, install it with apt-get, and check wordcode --help, man wordcode and
+# the example against the system install. Run as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
 # Only the coder's own header is public: no fast paths, no word list.
 [ "$(ls "$work/prefix/include/wordcode")" = "word_coder.h" ]
+cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
 
 cmake -S examples/consumer -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
 cmake --build "$work/with-cmake"
@@ -28,6 +30,12 @@ echo "install: example built with pkg-config runs"
 (cd build && cpack)
 deb=$(ls build/wordcode_*.deb)
 dpkg-deb --info "$deb"
+# Debian's place for the licence, in its machine-readable format.
+copyright=./usr/share/doc/wordcode/copyright
+dpkg-deb -c "$deb" | grep -q " $copyright\$"
+[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$copyright" | head -n 1)" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
+echo "install: the .deb holds the licence as $copyright"
 apt-get install -y -q "./$deb"
 wordcode --help | grep -q 'Usage: wordcode'
 [ "$(wordcode --version)" = "wordcode $(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]

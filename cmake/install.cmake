@@ -53,6 +53,27 @@ programs roundtrip (a round-trip report over a built-in word list) and
 wordcode (encode, decode, check and measure your own words, sweep all codes),
 and the static library libwordcode.a with its header, CMake package and
 pkg-config file.")
+
+# The licence goes with every install; Debian also wants it as
+# share/doc/<package>/copyright in its machine-readable format, made here from
+# LICENSE so that the text lives in one place. That format indents the text
+# by one space and writes a blank line as " .".
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wordcode)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+file(READ LICENSE WORDCODE_LICENSE)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" WORDCODE_COPYRIGHT "${WORDCODE_LICENSE}")
+set(WORDCODE_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*\n(Permission )" "\\1" WORDCODE_LICENSE_BODY "${WORDCODE_LICENSE}")
+string(STRIP "${WORDCODE_LICENSE_BODY}" WORDCODE_LICENSE_BODY)
+string(REPLACE "\n" "\n " WORDCODE_LICENSE_BODY " ${WORDCODE_LICENSE_BODY}")
+string(REPLACE "\n \n" "\n .\n" WORDCODE_LICENSE_BODY "${WORDCODE_LICENSE_BODY}")
+if(NOT WORDCODE_COPYRIGHT OR NOT WORDCODE_LICENSE_BODY MATCHES "^ Permission ")
+  message(FATAL_ERROR "LICENSE lacks the copyright line or the permission text")
+endif()
+configure_file(cmake/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wordcode)
+
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
