@@ -1,6 +1,7 @@
 #!/bin/sh
-# train_model on bad input: a clear error naming the file, exit status 2,
-# and the output file left exactly as it was. Usage: train_model_cli_test.sh TRAIN_MODEL
+# train_model on bad input and on failed writes: a clear error, exit status 2,
+# and the output file left exactly as it was; --help on standard output.
+# Usage: train_model_cli_test.sh TRAIN_MODEL
 set -u
 trainer=$1
 work=$(mktemp -d)
@@ -43,6 +44,37 @@ if [ "$(id -u)" -ne 0 ]; then  # root reads any file
 fi
 expect "no list" 2 "no word list given"
 expect "unknown option" 2 "unknown option --fast" --fast "$work/good.txt"
+
+for option in --help -h; do
+    "$trainer" "$option" "$work/missing.txt" > "$work/stdout" 2> "$work/stderr"
+    got=$?
+    [ "$got" -eq 0 ] || fail "$option: exit status $got, expected 0"
+    grep -q '^usage: train_model ' "$work/stdout" || fail "$option: no usage on stdout"
+    [ ! -s "$work/stderr" ] || fail "$option: wrote to stderr: $(cat "$work/stderr")"
+done
+"$trainer" --help > /dev/full 2> "$work/stderr"
+got=$?
+[ "$got" -eq 2 ] || fail "--help onto a full disk: exit status $got, expected 2"
+grep -q 'cannot write the standard output' "$work/stderr" || fail "--help onto a full disk: $(cat "$work/stderr")"
+
+# A report that cannot be written fails the run before the table is replaced.
+echo sentinel > "$work/out.cpp"
+"$trainer" --report --output "$work/out.cpp" "$work/good.txt" > /dev/full 2> "$work/stderr"
+got=$?
+[ "$got" -eq 2 ] || fail "report onto a full disk: exit status $got, expected 2"
+grep -q 'cannot write the standard output' "$work/stderr" || fail "report onto a full disk: $(cat "$work/stderr")"
+[ "$(cat "$work/out.cpp")" = sentinel ] || fail "report onto a full disk: the output file was touched"
+
+# A table that cannot be written in full (a file size limit of 512 bytes,
+# with the signal ignored so that the write fails instead) leaves the old one.
+echo sentinel > "$work/out.cpp"
+(trap '' XFSZ; ulimit -f 1; exec "$trainer" --output "$work/out.cpp" "$work/good.txt") 2> "$work/stderr"
+got=$?
+[ "$got" -eq 2 ] || fail "write over the size limit: exit status $got, expected 2"
+grep -q "cannot write $work/out.cpp.tmp: File too large" "$work/stderr" ||
+    fail "write over the size limit: $(cat "$work/stderr")"
+[ "$(cat "$work/out.cpp")" = sentinel ] || fail "write over the size limit: the output file was touched"
+[ ! -e "$work/out.cpp.tmp" ] || fail "write over the size limit: a temporary file was left behind"
 
 # A good run replaces the output and leaves no temporary file.
 printf 'apple\r\nbanana\r\n\r\ncherry' > "$work/crlf.txt"

@@ -2,8 +2,10 @@
 // lines drawn once from a fixed seed so that the list has exactly 475 lines
 // and 4491 bytes with its NUL. Usage: gen_test_words --output FILE
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +67,12 @@ constexpr const char* kShortLines[] = {
     "abcdef",
     "abcdefg",
 };
+constexpr const char* kUsage = "usage: gen_test_words --output FILE\n";
+constexpr const char* kHelp =
+    "Writes the report's built-in word list, harness/test_words.cpp, from a fixed seed.\n"
+    "  --output FILE  the file to write (replaced only when the whole list is written)\n"
+    "  -h, --help     print this help and exit\n";
+
 constexpr std::size_t kMixedLines = 424;
 constexpr std::size_t kListBytes = 4491;  // with the NUL
 constexpr std::size_t kMinMixed = 5;
@@ -124,11 +132,28 @@ std::vector<std::size_t> mixedLengths(Random& random, std::size_t total) {
     return lengths;
 }
 
+// Help that never reached standard output (a full disk, a closed descriptor)
+// is a failure like any other lost output.
+int printHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && std::ferror(stdout) == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "gen_test_words: cannot write the standard output%s%s\n",
+                 flushed ? "" : ": ", flushed ? "" : std::strerror(errno));
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        return printHelp();
+    }
     if (argc != 3 || std::string(argv[1]) != "--output") {
-        std::fprintf(stderr, "usage: gen_test_words --output FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::size_t shortBytes = 0;

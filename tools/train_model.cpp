@@ -5,9 +5,11 @@
 // Words are normalised as the coder normalises them and counted once each;
 // lines holding an apostrophe (possessives, contractions) and empty lines
 // are skipped. About one word in five is held out of the fit, by a hash of
-// the word, and only judges it. Exit status 2 on bad arguments or input,
-// 1 if the fitted table fails the model check; the output file is replaced
-// only when everything succeeded.
+// the word, and only judges it. Exit status 2 on bad arguments or input or
+// a failed write (of the table or of standard output), 1 if the fitted table
+// fails the model check; the output file is replaced only when everything
+// succeeded.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,11 +34,28 @@ struct Options {
     std::vector<std::string> lists;
 };
 
+constexpr const char* kUsage = "usage: train_model [--report] [--output FILE] WORDLIST...\n";
+constexpr const char* kHelp =
+    "Fits the context model to the word lists and writes it as coder/context_model.cpp.\n"
+    "  --report       print how many words fit under each candidate table\n"
+    "  --output FILE  the file to write (replaced only when everything succeeded)\n"
+    "  -h, --help     print this help and exit\n";
+
 int usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "train_model: %s\nusage: train_model [--report] [--output FILE] WORDLIST...\n",
-                 problem.c_str());
+    std::fprintf(stderr, "train_model: %s\n%s", problem.c_str(), kUsage);
     return 2;
+}
+
+// Output that never reached standard output (a full disk, a closed
+// descriptor) makes the run fail, as a failed write of the table does.
+bool flushStandardOutput() {
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "train_model: cannot write the standard output%s%s\n", flushed ? "" : ": ",
+                 flushed ? "" : std::strerror(errno));
+    return false;
 }
 
 struct Figures {
@@ -87,6 +106,11 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return flushStandardOutput() ? 0 : 2;
+        }
         if (argument == "--report") {
             options.report = true;
         } else if (argument == "--output") {
@@ -154,6 +178,10 @@ int main(int argc, char** argv) {
         printFigures("most likely", likelyFigures);
         printFigures("refined", refinedFigures);
         std::printf("written: %s\n", keepRefined ? "refined" : "most likely");
+    }
+    // Before the table is written: a run whose report was lost replaces nothing.
+    if (!flushStandardOutput()) {
+        return 2;
     }
 
     for (const auto& fault : {checkInvariants(chosen), checkLayout(chosen)}) {
