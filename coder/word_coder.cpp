@@ -1,5 +1,5 @@
-// The alphabet tables, normalisation and the three coding operations: the
-// straightforward walks of the slice rule, which define the code.
+// Normalisation and the three coding operations: the straightforward walks
+// of the slice rule, which define the code.
 #include "word_coder.h"
 
 #include "normalization.h"
@@ -11,26 +11,10 @@ namespace {
 
 constexpr unsigned char kSpace = ' ';
 
-void assignClass(unsigned char* classes, unsigned char* indices, const char* symbols,
-                 SymbolClass symbolClass, unsigned firstIndex) {
-    for (unsigned i = 0; symbols[i] != '\0'; ++i) {
-        const auto byte = static_cast<unsigned char>(symbols[i]);
-        classes[byte] = static_cast<unsigned char>(symbolClass);
-        indices[byte] = static_cast<unsigned char>(firstIndex + i);
-    }
-}
-
 }  // namespace
 
 void WordCoder::init() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        symbolClass[byte] = static_cast<unsigned char>(SymbolClass::NotInAlphabet);
-        symbolIndex[byte] = 0;
-    }
-    assignClass(symbolClass, symbolIndex, kPunctSymbols, SymbolClass::Punct, 0);
-    assignClass(symbolClass, symbolIndex, kDigitSymbols, SymbolClass::Digit, kPunctCount);
-    assignClass(symbolClass, symbolIndex, kLetterSymbols, SymbolClass::Letter,
-                kPunctCount + kDigitCount);
+    tables = buildAlphabetTables();
 }
 
 unsigned char WordCoder::normalize(unsigned char byte) const {
@@ -55,7 +39,7 @@ EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table, Wa
             ++read;
         }
         current = normalize(current);
-        const ModelEntry* row = table[symbolIndex[previous]];
+        const ModelEntry* row = table[symbolIndexOf(previous)];
         unsigned entry = 0;
         for (; entry < kTestedEntries; ++entry) {
             const std::uint64_t slice = sliceOf(width, row[entry].weight);
@@ -93,7 +77,7 @@ DecodeWalk WordCoder::decodeWalk(std::uint32_t code, char* out, unsigned capacit
     std::uint32_t count = 0;  // at most 2^32 - 1 symbols: each one shrinks the width
     unsigned char symbol = kSpace;
     do {
-        const ModelEntry* row = table[symbolIndex[previous]];
+        const ModelEntry* row = table[symbolIndexOf(previous)];
         symbol = row[kTestedEntries].symbol;
         for (unsigned entry = 0; entry < kTestedEntries; ++entry) {
             const std::uint64_t slice = sliceOf(width, row[entry].weight);
@@ -121,7 +105,7 @@ int WordCoder::compare(const char* word, const char* decoded) const {
     for (;; ++i) {
         const auto wordByte = static_cast<unsigned char>(word[i]);
         const auto decodedByte = static_cast<unsigned char>(decoded[i]);
-        if (symbolIndex[normalize(wordByte)] != symbolIndex[normalize(decodedByte)]) {
+        if (symbolIndexOf(normalize(wordByte)) != symbolIndexOf(normalize(decodedByte))) {
             return 1;
         }
         if (wordByte == '\0') {

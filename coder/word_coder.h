@@ -4,6 +4,7 @@
 // on the stack.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace wordcode {
@@ -69,9 +70,36 @@ struct DecodeWalk {
     std::uint32_t symbols;  // symbols decoded, stored or not
 };
 
+// The class and the symbol index of each byte value: every entry starts as
+// 0 (NotInAlphabet, the space's index), then each symbol gets its own.
+struct AlphabetTables {
+    std::array<unsigned char, 256> symbolClass{};
+    std::array<unsigned char, 256> symbolIndex{};
+};
+
+constexpr void assignSymbols(AlphabetTables& tables, const char* symbols, SymbolClass symbolClass,
+                             unsigned firstIndex) {
+    for (unsigned i = 0; symbols[i] != '\0'; ++i) {
+        const auto byte = static_cast<unsigned char>(symbols[i]);
+        tables.symbolClass[byte] = static_cast<unsigned char>(symbolClass);
+        tables.symbolIndex[byte] = static_cast<unsigned char>(firstIndex + i);
+    }
+}
+
+// Built at compile time, so that a WordCoder codes correctly from its
+// construction, whatever its storage.
+constexpr AlphabetTables buildAlphabetTables() {
+    AlphabetTables tables{};
+    assignSymbols(tables, kPunctSymbols, SymbolClass::Punct, 0);
+    assignSymbols(tables, kDigitSymbols, SymbolClass::Digit, kPunctCount);
+    assignSymbols(tables, kLetterSymbols, SymbolClass::Letter, kPunctCount + kDigitCount);
+    return tables;
+}
+
 class WordCoder {
 public:
-    // Builds the byte tables; must run once before any other operation.
+    // Rebuilds the byte tables that construction already built, so any
+    // number of calls leave the coder as it was.
     void init();
 
     // The code of a NUL-terminated word. Bytes past the point where the
@@ -95,18 +123,19 @@ public:
     // after its end), 1 otherwise. Never reads past either NUL.
     int compare(const char* word, const char* decoded) const;
 
-    // The tables that init builds: the class and the symbol index of each
-    // byte value (index 0, the space's, for bytes outside the alphabet).
-    SymbolClass symbolClassOf(unsigned char byte) const {
-        return static_cast<SymbolClass>(symbolClass[byte]);
+    // The class and the symbol index of each byte value (index 0, the
+    // space's, for bytes outside the alphabet).
+    constexpr SymbolClass symbolClassOf(unsigned char byte) const {
+        return static_cast<SymbolClass>(tables.symbolClass[byte]);
     }
-    unsigned char symbolIndexOf(unsigned char byte) const { return symbolIndex[byte]; }
+    constexpr unsigned char symbolIndexOf(unsigned char byte) const {
+        return tables.symbolIndex[byte];
+    }
 
 private:
     unsigned char normalize(unsigned char byte) const;
 
-    unsigned char symbolClass[256];
-    unsigned char symbolIndex[256];
+    AlphabetTables tables = buildAlphabetTables();
 };
 
 }  // namespace wordcode

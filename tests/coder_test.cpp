@@ -129,6 +129,60 @@ TEST_F(CoderTest, InitBuildsTheAlphabetTables) {
     }
 }
 
+// Construction alone builds the tables: they are there in a constant expression.
+constexpr WordCoder kConstantCoder;
+constexpr unsigned bytesInTheAlphabet(const WordCoder& coder) {
+    unsigned count = 0;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (coder.symbolClassOf(static_cast<unsigned char>(byte)) != SymbolClass::NotInAlphabet) {
+            ++count;
+        }
+    }
+    return count;
+}
+static_assert(bytesInTheAlphabet(kConstantCoder) == kSymbolCount);
+static_assert(kConstantCoder.symbolIndexOf(' ') == 0 &&
+              kConstantCoder.symbolClassOf(' ') == SymbolClass::Punct);
+static_assert(kConstantCoder.symbolIndexOf('@') == 5 &&
+              kConstantCoder.symbolClassOf('@') == SymbolClass::Punct);
+static_assert(kConstantCoder.symbolIndexOf('0') == 6 &&
+              kConstantCoder.symbolClassOf('9') == SymbolClass::Digit);
+static_assert(kConstantCoder.symbolIndexOf('a') == 16 && kConstantCoder.symbolIndexOf('z') == 41 &&
+              kConstantCoder.symbolClassOf('z') == SymbolClass::Letter);
+static_assert(kConstantCoder.symbolIndexOf('A') == 0 &&
+              kConstantCoder.symbolClassOf('A') == SymbolClass::NotInAlphabet);
+
+TEST(WordCoderWithoutInit, CodesFromConstruction) {
+    WordCoder fresh;  // automatic storage, never given init
+    struct Case {
+        const char* word;
+        std::uint32_t code;
+    };
+    for (const Case& c : {Case{"a", 0x297CC832}, Case{"", 0x00000000}, Case{"s", 0x00040000}}) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(fresh.encode(c.word), c.code);
+    }
+    char text[kDecodeCapacity];
+    fresh.decode(0x297CC832, text, sizeof text);
+    EXPECT_STREQ(text, "a   ");
+    EXPECT_EQ(fresh.compare("a", "b"), 1);
+    EXPECT_EQ(fresh.compare("a", "a   "), 0);
+}
+
+TEST(WordCoderWithoutInit, InitAnyNumberOfTimesChangesNothing) {
+    const WordCoder fresh;
+    WordCoder twice;
+    twice.init();
+    twice.init();
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(twice.symbolIndexOf(b), fresh.symbolIndexOf(b));
+        EXPECT_EQ(twice.symbolClassOf(b), fresh.symbolClassOf(b));
+    }
+    EXPECT_EQ(twice.encode("a"), std::uint32_t{0x297CC832});
+}
+
 // The normalisation rule, written out independently of the coder.
 char expectedNormal(unsigned char byte) {
     if (byte >= 'A' && byte <= 'Z') {
