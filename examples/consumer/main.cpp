@@ -1,7 +1,8 @@
 // A program of your own that packs a word into 32 bits with the installed
-// wordcode library and gets it back.
+// wordcode library, gets it back and checks that it is the same word.
 #include <wordcode/word_coder.h>
 
+#include <cstdint>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     const std::uint32_t code = coder.encode(word);
     char text[wordcode::kDecodeCapacity];
     coder.decode(code, text, sizeof text);
+    // The decoded text is padded with spaces; compare allows them and folds case.
     const bool fits = coder.compare(word, text) == 0;
     std::printf("%s %08X <%s> %s\n", word, static_cast<unsigned>(code), text,
                 fits ? "fits" : "does not fit");
