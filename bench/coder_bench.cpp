@@ -1,8 +1,9 @@
 // Encode, decode and check on a real word list, by the straightforward walks
 // (the definition) and by the fast paths, in one run. Each benchmark reports
 // the time per item. The list is used in its own (sorted) order and shuffled:
-// the fast paths gain most where consecutive items share prefixes.
-//   coder_bench [--benchmark_filter=...]   (WORDCODE_BENCH_WORDS picks another list)
+// the fast paths gain most where consecutive items share prefixes. The names
+// say which: Encode/definition/list_order, Encode/fast/shuffled, ..., Sweep/fast.
+//   coder_bench [--benchmark_filter=fast]   (WORDCODE_BENCH_WORDS picks another list)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,14 +37,16 @@ struct Corpus {
     std::vector<std::uint32_t> codes;
 };
 
-Corpus load(bool shuffled) {
+enum class Order { kList, kShuffled };
+
+Corpus load(Order order) {
     const char* path = std::getenv("WORDCODE_BENCH_WORDS");
     std::ifstream in(path != nullptr ? path : "/usr/share/dict/american-english");
     Corpus corpus;
     for (std::string line; std::getline(in, line);) {
         corpus.words.push_back(line);
     }
-    if (shuffled) {
+    if (order == Order::kShuffled) {
         std::shuffle(corpus.words.begin(), corpus.words.end(), std::mt19937(1));
     }
     for (const std::string& word : corpus.words) {
@@ -52,23 +55,27 @@ Corpus load(bool shuffled) {
     return corpus;
 }
 
-const Corpus& corpus(bool shuffled) {
-    static const Corpus inOrder = load(false);
-    static const Corpus mixed = load(true);
-    return shuffled ? mixed : inOrder;
+// Loaded on first use, so that a filtered run reads only the lists it needs.
+const Corpus& corpus(Order order) {
+    if (order == Order::kShuffled) {
+        static const Corpus shuffled = load(Order::kShuffled);
+        return shuffled;
+    }
+    static const Corpus listOrder = load(Order::kList);
+    return listOrder;
 }
 
 void report(benchmark::State& state, std::size_t items) {
     state.SetItemsProcessed(state.iterations() * static_cast<benchmark::IterationCount>(items));
-    // Seconds per item, shown with an SI prefix: "45.8n" is 45.8 ns.
+    // Seconds per item, shown with an SI prefix: "45.8ns" is 45.8 ns.
     state.counters["per_item"] = benchmark::Counter(
         static_cast<double>(items),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void EncodeDefinition(benchmark::State& state) {
-    const Corpus& words = corpus(state.range(0) != 0);
-    for (auto _ : state) {
+void EncodeDefinition(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string& word : words.words) {
             benchmark::DoNotOptimize(coder().encode(word.c_str()));
         }
@@ -76,10 +83,10 @@ void EncodeDefinition(benchmark::State& state) {
     report(state, words.words.size());
 }
 
-void EncodeFast(benchmark::State& state) {
-    const Corpus& words = corpus(state.range(0) != 0);
+void EncodeFast(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
     const auto encoder = std::make_unique<FastEncoder>(coder());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string& word : words.words) {
             benchmark::DoNotOptimize(encoder->encode(word.c_str()));
         }
@@ -87,10 +94,10 @@ void EncodeFast(benchmark::State& state) {
     report(state, words.words.size());
 }
 
-void DecodeDefinition(benchmark::State& state) {
-    const Corpus& words = corpus(state.range(0) != 0);
+void DecodeDefinition(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
     char text[wordcode::kDecodeCapacity];
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::uint32_t code : words.codes) {
             benchmark::DoNotOptimize(coder().decode(code, text, sizeof text));
         }
@@ -98,11 +105,11 @@ void DecodeDefinition(benchmark::State& state) {
     report(state, words.codes.size());
 }
 
-void DecodeFast(benchmark::State& state) {
-    const Corpus& words = corpus(state.range(0) != 0);
+void DecodeFast(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
     const auto decoder = std::make_unique<FastDecoder>(coder());
     char text[wordcode::kDecodeCapacity];
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::uint32_t code : words.codes) {
             benchmark::DoNotOptimize(decoder->decode(code, text, sizeof text));
         }
@@ -111,10 +118,10 @@ void DecodeFast(benchmark::State& state) {
 }
 
 // Encode, decode into the report's buffer, compare: does the word fit?
-void CheckDefinition(benchmark::State& state) {
-    const Corpus& words = corpus(state.range(0) != 0);
+void CheckDefinition(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
     char text[wordcode::kDecodeCapacity];
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string& word : words.words) {
             coder().decode(coder().encode(word.c_str()), text, sizeof text);
             benchmark::DoNotOptimize(coder().compare(word.c_str(), text));
@@ -123,12 +130,12 @@ void CheckDefinition(benchmark::State& state) {
     report(state, words.words.size());
 }
 
-void CheckFast(benchmark::State& state) {
-    const Corpus& words = corpus(state.range(0) != 0);
+void CheckFast(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
     const auto encoder = std::make_unique<FastEncoder>(coder());
     const auto decoder = std::make_unique<FastDecoder>(coder());
     char text[wordcode::kDecodeCapacity];
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string& word : words.words) {
             decoder->decode(encoder->encode(word.c_str()), text, sizeof text);
             benchmark::DoNotOptimize(coder().compare(word.c_str(), text));
@@ -143,7 +150,7 @@ constexpr std::uint32_t kSweepCodes = 1 << 16;
 
 void SweepDefinition(benchmark::State& state) {
     char text[wordcode::kMaxWalkSymbols + 1];
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (std::uint32_t code = kSweepFirst; code < kSweepFirst + kSweepCodes; ++code) {
             coder().decode(code, text, sizeof text);
             benchmark::DoNotOptimize(coder().encode(text));
@@ -155,7 +162,7 @@ void SweepDefinition(benchmark::State& state) {
 void SweepFast(benchmark::State& state) {
     const auto encoder = std::make_unique<FastEncoder>(coder());
     const auto decoder = std::make_unique<FastDecoder>(coder());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (std::uint32_t code = kSweepFirst; code < kSweepFirst + kSweepCodes; ++code) {
             decoder->decode(code);
             benchmark::DoNotOptimize(encoder->encode(decoder->text()));
@@ -164,16 +171,36 @@ void SweepFast(benchmark::State& state) {
     report(state, kSweepCodes);
 }
 
-// Argument 0: the list in its own order; 1: shuffled.
-BENCHMARK(EncodeDefinition)->ArgName("shuffled")->Arg(0)->Arg(1);
-BENCHMARK(EncodeFast)->ArgName("shuffled")->Arg(0)->Arg(1);
-BENCHMARK(DecodeDefinition)->ArgName("shuffled")->Arg(0)->Arg(1);
-BENCHMARK(DecodeFast)->ArgName("shuffled")->Arg(0)->Arg(1);
-BENCHMARK(CheckDefinition)->ArgName("shuffled")->Arg(0)->Arg(1);
-BENCHMARK(CheckFast)->ArgName("shuffled")->Arg(0)->Arg(1);
-BENCHMARK(SweepDefinition);
-BENCHMARK(SweepFast);
+// Each list benchmark twice, under a name that says the path and the order.
+void registerBenchmarks() {
+    using ListBody = void (*)(benchmark::State&, Order);
+    struct ListBenchmark {
+        const char* name;
+        ListBody body;
+    };
+    const ListBenchmark listBenchmarks[] = {
+        {"Encode/definition", EncodeDefinition}, {"Encode/fast", EncodeFast},
+        {"Decode/definition", DecodeDefinition}, {"Decode/fast", DecodeFast},
+        {"Check/definition", CheckDefinition},   {"Check/fast", CheckFast},
+    };
+    for (const ListBenchmark& bench : listBenchmarks) {
+        const std::string name = bench.name;
+        benchmark::RegisterBenchmark((name + "/list_order").c_str(), bench.body, Order::kList);
+        benchmark::RegisterBenchmark((name + "/shuffled").c_str(), bench.body, Order::kShuffled);
+    }
+    benchmark::RegisterBenchmark("Sweep/definition", SweepDefinition);
+    benchmark::RegisterBenchmark("Sweep/fast", SweepFast);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
