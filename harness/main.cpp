@@ -1,9 +1,30 @@
 // roundtrip: prints the round-trip report of the built-in word list. It
-// reads no arguments, environment, files or standard input.
+// reads no arguments, environment, files or standard input. It exits with
+// status 0, or with 2 and a message on standard error when the report could
+// not be written whole: a cut report must not pass for the real one.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "report.h"
 #include "test_words.h"
 
+namespace {
+
+constexpr int kTroubleStatus = 2;
+
+}  // namespace
+
 int main() {
     wordcode::printReport(kTestWords);
+    // The stream's error flag keeps any earlier failed write; the flush
+    // writes what is still buffered.
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushError = errno;
+    if (!flushed || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "roundtrip: cannot write standard output: %s\n",
+                     std::strerror(flushError));
+        return kTroubleStatus;
+    }
     return 0;
 }

@@ -1,9 +1,12 @@
-// The report: its line format on small lists, and the whole program's output
-// byte for byte, whatever arguments, environment and input it is given.
+// The report: its line format on small lists, the whole program's output
+// byte for byte, whatever arguments, environment and input it is given, and
+// its failure when that output cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,6 +90,25 @@ TEST(Report, ProgramOutputEqualsTheCommittedReport) {
     // 475 lines, and the line of "a" as documented.
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 475);
     EXPECT_NE(expected.find("<              a>: 297CC832 0: <a   >\n"), std::string::npos);
+}
+
+TEST(Report, ProgramFailsWhenItsOutputIsLost) {
+    struct Case {
+        const char* name;
+        OutputTarget output;
+        int error;
+    };
+    const Case cases[] = {
+        {"standard output refuses every write", OutputTarget::Full, ENOSPC},
+        {"standard output closed", OutputTarget::Closed, EBADF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram(ROUNDTRIP_PATH, {}, "", {}, c.output);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("roundtrip: cannot write standard output: ") +
+                               std::strerror(c.error) + "\n");
+    }
 }
 
 }  // namespace
