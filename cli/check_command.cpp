@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "hex_code.h"
 #include "item_source.h"
+#include "shown_text.h"
 #include "word_analysis.h"
 
 namespace wordcode::cli {
@@ -13,19 +14,19 @@ namespace wordcode::cli {
 namespace {
 
 // Longer words never fit: the report's buffer holds 19 characters.
-constexpr int kWordColumn = static_cast<int>(kDecodeCapacity);
+constexpr std::size_t kWordColumn = kDecodeCapacity;
 constexpr int kBarLimit = 40;
 
 std::string symbolText(unsigned char symbol) {
     return symbol == ' ' ? std::string("space") : std::string(1, static_cast<char>(symbol));
 }
 
-std::string shownWord(std::string_view word) {
-    // Keep the columns readable whatever the bytes are.
-    std::string shown;
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 32 || byte == 127 ? '?' : c;
+// The word in its column, padded by the characters it shows, not its bytes.
+std::string wordColumn(std::string_view word) {
+    std::string shown = shownText(word);
+    const std::size_t width = shownWidth(shown);
+    if (width < kWordColumn) {
+        shown.append(kWordColumn - width, ' ');
     }
     return shown;
 }
@@ -61,8 +62,8 @@ int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool
             allFit = allFit && analysis.fits;
             char code[9] = {};
             formatCode(analysis.code, code);
-            std::printf("%-*s %s  %-12s <%s>%*s %5.1f bits\n", kWordColumn, shownWord(word).c_str(),
-                        code, analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
+            std::printf("%s %s  %-12s <%s>%*s %5.1f bits\n", wordColumn(word).c_str(), code,
+                        analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
                         static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "",
                         analysis.bits);
             if (explain) {

@@ -6,6 +6,7 @@
 #include "fast_coder.h"
 #include "hex_code.h"
 #include "item_source.h"
+#include "shown_text.h"
 #include "word_analysis.h"
 
 namespace wordcode::cli {
@@ -36,7 +37,7 @@ int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, boo
         [&](std::string_view item, const std::string& origin) {
             const auto code = parseCode(item);
             if (!code) {
-                problems.report(origin, quoted(item) +
+                problems.report(origin, quotedBytes(item) +
                                             " is not a code: expected 1 to 8 hexadecimal digits, "
                                             "with or without 0x");
                 return;

@@ -14,10 +14,17 @@ int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, boo
 int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool explain);
 int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool json);
 
+// --threads takes 1 to this many. Each thread holds about 50 KB of walk
+// state besides its stack; far more threads than cores only add overhead.
+inline constexpr unsigned kMaxSweepThreads = 1024;
+
+// One thread per core, within the bound.
+unsigned defaultSweepThreads();
+
 struct SweepOptions {
     std::string first = "0";
     std::string last = "FFFFFFFF";
-    unsigned threads = 1;
+    std::string threads;  // empty: defaultSweepThreads()
     bool json = false;
 };
 

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "line_reader.h"
+#include "output.h"
+#include "progress_line.h"
+#include "shown_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,43 +26,28 @@ namespace wordcode::cli {
 
 void Problems::report(const std::string& origin, const std::string& what) {
     std::fflush(stdout);  // keep good results ahead of the message on a shared terminal
+    clearProgressLine();
     std::fprintf(stderr, "wordcode: %s: %s\n", origin.c_str(), what.c_str());
     any_ = true;
 }
 
-std::string quoted(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 32 || byte >= 127) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    if (text.size() > kShown) {
-        out += "...";
-    }
-    return out + "\"";
-}
-
 namespace {
 
-// Returns false on a read error, which it reports.
-bool streamLines(int fd, const std::string& prefix, const ItemHandler& handle, Problems& problems) {
+constexpr const char* kStandardInput = "standard input";
+
+// Returns false on a read error, which it reports. name is how the input
+// is named in messages.
+bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Problems& problems) {
     LineReader reader(fd);
     std::string_view line;
     for (;;) {
         const LineReader::Status status = reader.next(line);
-        const auto origin = [&] { return prefix + std::to_string(reader.lineNumber()); };
+        const auto origin = [&] { return name + ":" + std::to_string(reader.lineNumber()); };
         switch (status) {
-            case LineReader::Status::Line: handle(line, origin()); break;
+            case LineReader::Status::Line:
+                handle(line, origin());
+                checkOutput();  // stop reading once results can no longer be written
+                break;
             case LineReader::Status::TooLong:
                 problems.report(origin(),
                                 "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
@@ -69,9 +57,7 @@ bool streamLines(int fd, const std::string& prefix, const ItemHandler& handle, P
                 break;
             case LineReader::Status::End: return true;
             case LineReader::Status::ReadError:
-                problems.report(
-                    prefix.empty() ? "standard input" : prefix.substr(0, prefix.size() - 1),
-                    std::string("read error: ") + std::strerror(reader.error()));
+                problems.report(name, std::string("read error: ") + std::strerror(reader.error()));
                 return false;
         }
     }
@@ -82,7 +68,7 @@ bool streamLines(int fd, const std::string& prefix, const ItemHandler& handle, P
 void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
                  Problems& problems) {
     if (arguments.empty()) {
-        streamLines(0, "line ", handle, problems);
+        streamLines(0, kStandardInput, handle, problems);
         return;
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -93,19 +79,20 @@ void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& h
             continue;
         }
         handle(arguments[i], origin);
+        checkOutput();
     }
 }
 
 bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems) {
     if (path == "-") {
-        return streamLines(0, "standard input:", handle, problems);
+        return streamLines(0, kStandardInput, handle, problems);
     }
     const int fd = WORDCODE_OPEN(path.c_str(), kReadFlags);
     if (fd < 0) {
-        problems.report(path, std::strerror(errno));
+        problems.report(shownName(path), std::strerror(errno));
         return false;
     }
-    const bool ok = streamLines(fd, path + ":", handle, problems);
+    const bool ok = streamLines(fd, shownName(path), handle, problems);
     WORDCODE_CLOSE(fd);
     return ok;
 }

@@ -9,7 +9,8 @@
 
 namespace wordcode::cli {
 
-// Where an item came from, for messages: "argument 2", "line 7", "words.txt:7".
+// Where an item came from, for messages, the same in every command:
+// "argument 2", "standard input:7", "words.txt:7".
 using ItemHandler = std::function<void(std::string_view item, const std::string& origin)>;
 
 // Reports a problem with one input on standard error, as
@@ -23,17 +24,16 @@ private:
     bool any_ = false;
 };
 
-// A short, printable rendering of untrusted input for a message.
-std::string quoted(std::string_view text);
-
 // Calls handle for each argument (when there are any) or each line of
 // standard input. Lines holding a NUL byte or longer than the limit are
-// reported and skipped.
+// reported and skipped; a byte-order mark at the start of the input is
+// skipped. Throws OutputError as soon as a result could not be written.
 void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
                  Problems& problems);
 
-// Calls handle for each line of the file at path ("-" for standard input);
-// a file that cannot be opened or read is reported. Returns false then.
+// Calls handle for each line of the file at path ("-" for standard input),
+// as forEachItem does for standard input; a file that cannot be opened or
+// read is reported. Returns false then.
 bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems);
 
 }  // namespace wordcode::cli

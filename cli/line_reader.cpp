@@ -16,10 +16,14 @@ namespace wordcode::cli {
 bool LineReader::fill() {
     start_ = 0;
     end_ = 0;
+    return append();
+}
+
+bool LineReader::append() {
     for (;;) {
-        const auto got = WORDCODE_READ(fd_, buffer_, sizeof buffer_);
+        const auto got = WORDCODE_READ(fd_, buffer_ + end_, sizeof buffer_ - end_);
         if (got > 0) {
-            end_ = static_cast<std::size_t>(got);
+            end_ += static_cast<std::size_t>(got);
             return true;
         }
         if (got == 0) {
@@ -34,7 +38,22 @@ bool LineReader::fill() {
     }
 }
 
+void LineReader::skipByteOrderMark() {
+    constexpr char kMark[] = "\xEF\xBB\xBF";
+    constexpr std::size_t kMarkBytes = sizeof kMark - 1;
+    // A pipe may hand over the first bytes one read at a time.
+    while (end_ - start_ < kMarkBytes && !atEnd_ && append()) {
+    }
+    if (end_ - start_ >= kMarkBytes && std::memcmp(buffer_ + start_, kMark, kMarkBytes) == 0) {
+        start_ += kMarkBytes;
+    }
+}
+
 LineReader::Status LineReader::next(std::string_view& line) {
+    if (lineNumber_ == 0 && !markChecked_) {
+        markChecked_ = true;
+        skipByteOrderMark();
+    }
     pending_.clear();
     bool tooLong = false;
     bool sawAny = false;

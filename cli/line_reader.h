@@ -1,6 +1,7 @@
 // Reads lines from a file descriptor as they arrive, in bounded memory:
 // LF or CRLF endings, a NUL byte or an over-long line reported instead of
-// the line.
+// the line. A UTF-8 byte-order mark at the very start is skipped: it marks
+// the encoding and is no part of the first word.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +31,16 @@ public:
     int error() const { return error_; }
 
 private:
-    bool fill();
+    bool fill();    // refills the emptied buffer
+    bool append();  // reads more after what the buffer holds
+    void skipByteOrderMark();
 
     int fd_;
     char buffer_[1 << 16];
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+    bool markChecked_ = false;
     int error_ = 0;
     std::size_t lineNumber_ = 0;
     std::string pending_;  // a line split across reads, at most kMaxLineBytes + 1 bytes

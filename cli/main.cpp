@@ -6,19 +6,51 @@
 #include <io.h>
 #endif
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands.h"
-#include "item_source.h"
+#include "output.h"
+#include "progress_line.h"
+#include "shown_text.h"
 #include "terminal.h"
 #include "word_coder.h"
 
 namespace {
+
+constexpr const char* kItemStatuses =
+    "2 on bad input or a failed write (good items are still done)";
+
+// The end of a command's --help: where its items come from and what its
+// exit statuses mean.
+std::string commandFooter(const std::string& items, const std::string& statuses) {
+    std::string footer;
+    if (!items.empty()) {
+        footer =
+            "With no " + items + ", it reads standard input, one item per line (LF or CRLF).\n";
+    }
+    return footer + "Exit status: " + statuses + ".";
+}
+
+// Everything after "--" is an item, even when it begins with "-"; CLI11
+// mishandles "--" after a command's first item, so the split is done here.
+// Returns the number of arguments for CLI11 to parse.
+int splitAtDoubleDash(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") {
+            return i;
+        }
+    }
+    return argc;
+}
+
+int usageError(const std::string& what, const char* helpCommand = "wordcode --help") {
+    std::fprintf(stderr, "wordcode: %s\nRun '%s' for usage.\n", what.c_str(), helpCommand);
+    return 2;
+}
 
 int run(int argc, char** argv) {
 #ifdef _WIN32
@@ -33,76 +65,93 @@ int run(int argc, char** argv) {
     }
 
     CLI::App app{"Packs short words into 32-bit codes and gets them back.", "wordcode"};
-    app.set_version_flag("--version", "wordcode " WORDCODE_VERSION);
+    // A flag takes no value: "--json=0" or "--version=3" is a mistake, not a setting.
+    app.option_defaults()->disable_flag_override();
+    app.set_version_flag("--version", "wordcode " WORDCODE_VERSION)->disable_flag_override();
     app.require_subcommand(1, 1);
     app.allow_windows_style_options(false);  // "/usr/share/dict/words" is a file, not an option
-    app.footer("With no WORD, CODE or FILE, a command reads standard input, one item per line.");
 
     std::vector<std::string> items;
     bool keepPadding = false;
     bool explain = false;
     bool json = false;
+    const std::string itemsDone = std::string("0 on success, ") + kItemStatuses;
 
     CLI::App* encode = app.add_subcommand("encode", "Print the code of each word (8 hex digits).");
-    encode->add_option("WORD", items, "Words to encode; an empty word is a word");
+    encode->add_option("WORD", items, "Words to encode; an empty word is a word")->type_name("");
+    encode->footer(commandFooter("WORD", itemsDone));
 
     CLI::App* decode = app.add_subcommand("decode", "Print the text each code decodes to.");
-    decode->add_option("CODE", items, "Codes: 1 to 8 hex digits, either case, optional 0x");
+    decode->add_option("CODE", items, "Codes: 1 to 8 hex digits, either case, optional 0x")
+        ->type_name("");
     decode->add_flag("--keep-padding", keepPadding, "Keep the padding spaces at the end");
+    decode->footer(commandFooter("CODE", itemsDone));
 
     CLI::App* check = app.add_subcommand(
         "check", "Say whether each word round-trips; exit status 1 if any does not.");
-    check->add_option("WORD", items, "Words to check");
+    check->add_option("WORD", items, "Words to check")->type_name("");
     check->add_flag("--explain", explain, "Show what each coded symbol cost");
+    check->footer(commandFooter(
+        "WORD", std::string("0 when every word fits, 1 when one does not, ") + kItemStatuses));
 
     CLI::App* stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
-    stats->add_option("FILE", items, "Word lists, one word per line");
+    stats->add_option("FILE", items, "Word lists, one word per line")->type_name("");
     stats->add_flag("--json", json, "Print one JSON object");
+    stats->footer(commandFooter("FILE", itemsDone));
 
-    // Everything after "--" is an item, even when it begins with "-"; CLI11
-    // mishandles "--" after a command's first item, so the split is done here.
-    int parsedCount = argc;
-    for (int i = 2; i < argc; ++i) {
-        if (std::string(argv[i]) == "--") {
-            parsedCount = i;
-            break;
-        }
-    }
     wordcode::cli::SweepOptions sweepOptions;
-    sweepOptions.threads = std::max(1U, std::thread::hardware_concurrency());
     CLI::App* sweep = app.add_subcommand(
         "sweep", "Decode every code of a range on all cores and check each one.");
-    sweep->add_option("--first", sweepOptions.first, "First code of the range")
-        ->capture_default_str();
-    sweep->add_option("--last", sweepOptions.last, "Last code of the range")->capture_default_str();
-    sweep->add_option("--threads", sweepOptions.threads, "Threads to use (default: all cores)");
+    sweep->add_option("--first", sweepOptions.first, "First code of the range (default: 0)")
+        ->type_name("CODE");
+    sweep->add_option("--last", sweepOptions.last, "Last code of the range (default: FFFFFFFF)")
+        ->type_name("CODE");
+    sweep
+        ->add_option("--threads", sweepOptions.threads,
+                     "Threads to use, 1 to " + std::to_string(wordcode::cli::kMaxSweepThreads) +
+                         " (default: one per core)")
+        ->type_name("N");
     sweep->add_flag("--json", sweepOptions.json, "Print one JSON object");
+    sweep->footer(commandFooter("",
+                                "0 when every code passes, 1 when one fails, 2 on bad "
+                                "options or a failed write, 130 when stopped by Ctrl-C"));
+    // Set last: a command made after it would inherit it.
+    app.footer("Run 'wordcode COMMAND --help' for a command's items and exit statuses.");
 
-    // CLI11 would call an unknown command a stray argument.
+    const int parsedCount = splitAtDoubleDash(argc, argv);
+    // CLI11 would call an unknown command a stray argument, and an unknown
+    // option before the command a missing command.
     const std::string first = argc > 1 ? argv[1] : "";
     const auto commands =
         app.get_subcommands([&](CLI::App* command) { return command->check_name(first); });
-    if (!first.empty() && first[0] != '-' && commands.empty()) {
-        std::fprintf(stderr, "wordcode: unknown command %s\nRun 'wordcode --help' for usage.\n",
-                     wordcode::cli::quoted(first).c_str());
-        return 2;
+    const bool knownOption = first == "-h" || first == "--help" || first == "--version";
+    if (first.rfind("--version=", 0) == 0) {
+        return usageError("--version takes no value");
+    }
+    if (!first.empty() && commands.empty() && !knownOption) {
+        return usageError(std::string("unknown ") + (first[0] == '-' ? "option " : "command ") +
+                          wordcode::cli::quotedBytes(first));
     }
     try {
         app.parse(parsedCount, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
-            return app.exit(error);  // --help, --version
+            app.exit(error);  // --help, --version: standard output is checked below
+            wordcode::cli::finishOutput();
+            return 0;
         }
-        std::fprintf(stderr, "wordcode: %s\nRun 'wordcode --help' for usage.\n", error.what());
-        return 2;
+        return usageError(error.what());
     }
-
     for (int i = parsedCount + 1; i < argc; ++i) {
         items.emplace_back(argv[i]);
     }
+    if (sweep->parsed() && !items.empty()) {
+        return usageError(
+            "sweep takes no words or codes: " + wordcode::cli::quotedBytes(items.front()),
+            "wordcode sweep --help");
+    }
 
-    wordcode::WordCoder coder;
-    coder.init();
+    const wordcode::WordCoder coder;
     int status = 0;
     if (encode->parsed()) {
         status = wordcode::cli::runEncode(coder, items);
@@ -115,19 +164,24 @@ int run(int argc, char** argv) {
     } else {
         status = wordcode::cli::runSweep(coder, sweepOptions);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "wordcode: cannot write standard output\n");
-        return 2;
-    }
+    wordcode::cli::finishOutput();
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every failure ends here with a message and status 2, never an abort.
     try {
         return run(argc, argv);
+    } catch (const wordcode::cli::OutputError& failure) {
+        wordcode::cli::clearProgressLine();
+        std::fprintf(stderr, "wordcode: %s\n", wordcode::cli::describe(failure).c_str());
+    } catch (const std::bad_alloc&) {
+        wordcode::cli::clearProgressLine();
+        std::fprintf(stderr, "wordcode: out of memory\n");
     } catch (const std::exception& error) {
+        wordcode::cli::clearProgressLine();
         std::fprintf(stderr, "wordcode: %s\n", error.what());
     } catch (...) {
         std::fprintf(stderr, "wordcode: unexpected failure\n");

@@ -1,13 +1,15 @@
 // stats: how well the words of lists pack, against plain radix packing.
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "item_source.h"
-#include "terminal.h"
+#include "progress_line.h"
+#include "shown_text.h"
 #include "word_analysis.h"
 
 namespace wordcode::cli {
@@ -16,45 +18,26 @@ namespace {
 
 // 42^5 < 2^32 < 42^6: plain fixed-radix packing holds five symbols.
 constexpr std::size_t kRadixSymbols = 5;
-// Bits are kept to a tenth, as shown, in a bounded histogram: memory does not
-// grow with the input, and the median is exact for the shown figures.
-constexpr std::size_t kTenthsKept = std::size_t{10} * 1024;
+// Bits are kept to a tenth, as shown, so the median is exact for the shown
+// figures: up to 1024 bits in a plain array, the rare figures above it by
+// value. Those are bounded too, since a line holds at most kMaxLineBytes
+// symbols, so memory never grows with the number of words.
+constexpr std::uint32_t kTenthsInArray = 10 * 1024;
 constexpr std::size_t kBucketBits = 4;
 constexpr std::size_t kBuckets = 16;  // 0 to 64 bits, and one for the rest
 constexpr int kBarWidth = 40;
+constexpr std::size_t kWordsPerProgressCheck = 4096;
 
-class Progress {
-public:
-    Progress() : enabled_(isTerminal(2)), start_(Clock::now()), last_(start_) {}
-
-    void tick(std::size_t words) {
-        if (!enabled_ || words % 4096 != 0) {
-            return;
-        }
-        const auto now = Clock::now();
-        // Only on long inputs, a few times a second.
-        if (now - start_ < std::chrono::seconds(1) ||
-            now - last_ < std::chrono::milliseconds(250)) {
-            return;
-        }
-        last_ = now;
-        shown_ = true;
-        std::fprintf(stderr, "\rwordcode: %zu words read", words);
+// Each bucket holds the words above its lower bound up to and including its
+// upper one, so that a word of exactly 32 bits, which fits, lies left of
+// the 32-bit mark. The first bucket takes 0 as well.
+std::size_t bucketOf(double bits) {
+    if (bits <= 0) {
+        return 0;
     }
-
-    ~Progress() {
-        if (shown_) {
-            std::fprintf(stderr, "\r%50s\r", "");
-        }
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    bool enabled_;
-    bool shown_ = false;
-    Clock::time_point start_;
-    Clock::time_point last_;
-};
+    const auto bucket = static_cast<std::size_t>(std::ceil(bits / kBucketBits)) - 1;
+    return bucket < kBuckets ? bucket : kBuckets;
+}
 
 struct Totals {
     std::size_t words = 0;
@@ -62,7 +45,8 @@ struct Totals {
     std::size_t radixFit = 0;
     std::size_t emptyLines = 0;
     double bits = 0;
-    std::vector<std::size_t> tenths = std::vector<std::size_t>(kTenthsKept + 1, 0);
+    std::vector<std::size_t> tenths = std::vector<std::size_t>(kTenthsInArray, 0);
+    std::map<std::uint32_t, std::size_t> tenthsAbove;  // from kTenthsInArray up
     std::size_t buckets[kBuckets + 1] = {};
     std::string longestFit;
 
@@ -82,10 +66,13 @@ struct Totals {
             ++radixFit;
         }
         bits += analysis.bits;
-        const double tenth = std::round(analysis.bits * 10.0);
-        ++tenths[tenth < kTenthsKept ? static_cast<std::size_t>(tenth) : kTenthsKept];
-        const auto bucket = static_cast<std::size_t>(analysis.bits / kBucketBits);
-        ++buckets[bucket < kBuckets ? bucket : kBuckets];
+        const auto tenth = static_cast<std::uint32_t>(std::lround(analysis.bits * 10.0));
+        if (tenth < kTenthsInArray) {
+            ++tenths[tenth];
+        } else {
+            ++tenthsAbove[tenth];
+        }
+        ++buckets[bucketOf(analysis.bits)];
     }
 
     double percent(std::size_t part) const {
@@ -100,33 +87,21 @@ struct Totals {
         }
         const std::size_t middle = (words + 1) / 2;
         std::size_t seen = 0;
-        for (std::size_t t = 0; t <= kTenthsKept; ++t) {
+        for (std::uint32_t t = 0; t < kTenthsInArray; ++t) {
             seen += tenths[t];
             if (seen >= middle) {
                 return static_cast<double>(t) / 10.0;
             }
         }
-        return static_cast<double>(kTenthsKept) / 10.0;
+        for (const auto& [tenth, count] : tenthsAbove) {
+            seen += count;
+            if (seen >= middle) {
+                return static_cast<double>(tenth) / 10.0;
+            }
+        }
+        return 0.0;  // not reached: the counts add up to words
     }
 };
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 32) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            out += escaped;
-        } else {
-            out += c;  // bytes above 127 pass as they are; word lists are UTF-8
-        }
-    }
-    return out + "\"";
-}
 
 void printJson(const Totals& totals) {
     std::printf(
@@ -151,7 +126,7 @@ void printText(const Totals& totals) {
     std::printf("mean bits:      %.2f\n", totals.meanBits());
     std::printf("median bits:    %.1f\n", totals.medianBits());
     std::printf("longest fit:    %s\n",
-                totals.longestFit.empty() ? "(none)" : totals.longestFit.c_str());
+                totals.longestFit.empty() ? "(none)" : shownText(totals.longestFit).c_str());
     if (totals.emptyLines > 0) {
         std::printf("empty lines:    %zu, not counted as words\n", totals.emptyLines);
     }
@@ -192,14 +167,16 @@ int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool
     Totals totals;
     bool read = false;
     {
-        Progress progress;
+        ProgressLine progress;
         const ItemHandler add = [&](std::string_view word, const std::string&) {
             if (word.empty()) {
                 ++totals.emptyLines;  // a blank line in a list is not a word
                 return;
             }
             totals.add(coder, analyser.analyse(word, false), word);
-            progress.tick(totals.words);
+            if (totals.words % kWordsPerProgressCheck == 0 && progress.due()) {
+                progress.show("wordcode: " + std::to_string(totals.words) + " words read");
+            }
         };
         if (files.empty()) {
             read = forEachLineOfFile("-", add, problems);

@@ -4,15 +4,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
-#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "fast_coder.h"
 #include "hex_code.h"
-#include "terminal.h"
+#include "progress_line.h"
+#include "shown_text.h"
 
 namespace wordcode::cli {
 
@@ -102,11 +106,17 @@ struct Range {
     std::uint64_t size() const { return last - first + 1; }
 };
 
+// One worker's walk state, made before its thread starts: about 50 KB,
+// on the heap rather than on a thread's stack.
+struct Worker {
+    explicit Worker(const WordCoder& coder) : decoder(coder), encoder(coder) {}
+    FastDecoder decoder;
+    FastEncoder encoder;
+    Counts counts;
+};
+
 void sweepWorker(const WordCoder& coder, Range range, std::atomic<std::uint64_t>& nextChunk,
-                 std::atomic<std::uint64_t>& done, Counts& counts) {
-    // About 20 KB of walk state each: on the heap, not on a thread's stack.
-    const auto decoder = std::make_unique<FastDecoder>(coder);
-    const auto encoder = std::make_unique<FastEncoder>(coder);
+                 std::atomic<std::uint64_t>& done, Worker& worker) {
     const std::uint64_t chunks = (range.size() + kChunkCodes - 1) / kChunkCodes;
     for (std::uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
         const std::uint64_t from = range.first + chunk * kChunkCodes;
@@ -116,17 +126,38 @@ void sweepWorker(const WordCoder& coder, Range range, std::atomic<std::uint64_t>
                 done.fetch_add(code - from);
                 return;
             }
-            checkCode(coder, *decoder, *encoder, static_cast<std::uint32_t>(code), counts);
+            checkCode(coder, worker.decoder, worker.encoder, static_cast<std::uint32_t>(code),
+                      worker.counts);
         }
         done.fetch_add(to - from + 1);
     }
 }
 
-void showProgress(std::uint64_t done, std::uint64_t total, double seconds) {
+std::string progressText(std::uint64_t done, std::uint64_t total, double seconds) {
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
     const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
-    std::fprintf(stderr, "\rwordcode: sweep %5.1f %%  %7.1f M codes/s  %4.0f s left ",
-                 100.0 * static_cast<double>(done) / static_cast<double>(total), rate / 1e6, left);
+    char text[96];
+    std::snprintf(text, sizeof text, "wordcode: sweep %5.1f %%  %7.1f M codes/s  %4.0f s left",
+                  100.0 * static_cast<double>(done) / static_cast<double>(total), rate / 1e6, left);
+    return text;
+}
+
+// --threads: a plain decimal number (never octal, whatever its leading zeros).
+std::optional<unsigned> parseThreads(const std::string& text) {
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < 1 || value > kMaxSweepThreads) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 void printText(const Counts& counts, double seconds, unsigned threads, bool stopped) {
@@ -184,6 +215,10 @@ void printJson(const Counts& counts, Range range, double seconds, unsigned threa
 
 }  // namespace
 
+unsigned defaultSweepThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, kMaxSweepThreads);
+}
+
 int runSweep(const WordCoder& coder, const SweepOptions& options) {
     const auto first = parseCode(options.first);
     const auto last = parseCode(options.last);
@@ -197,53 +232,89 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
         std::fprintf(stderr, "wordcode: --first %08X lies after --last %08X\n", *first, *last);
         return 2;
     }
-    if (options.threads == 0) {
-        std::fprintf(stderr, "wordcode: --threads: must be at least 1\n");
-        return 2;
+    unsigned threads = defaultSweepThreads();
+    if (!options.threads.empty()) {
+        const auto parsed = parseThreads(options.threads);
+        if (!parsed) {
+            std::fprintf(stderr, "wordcode: --threads: %s is not a number from 1 to %u\n",
+                         quotedBytes(options.threads).c_str(), kMaxSweepThreads);
+            return 2;
+        }
+        threads = *parsed;
     }
     const Range range{*first, *last};
-    const unsigned threads = options.threads;
+
+    // The walk state of every worker first: running out of memory here is
+    // an ordinary failure, not one inside a thread.
+    std::vector<std::unique_ptr<Worker>> workers;
+    try {
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.push_back(std::make_unique<Worker>(coder));
+        }
+    } catch (const std::bad_alloc&) {
+        if (workers.empty()) {
+            throw;
+        }
+    }
 
     interrupted.store(false);
     const auto previousHandler = std::signal(SIGINT, onInterrupt);
     const auto start = std::chrono::steady_clock::now();
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<std::uint64_t> done{0};
-    std::vector<Counts> counts(threads);
-    std::vector<std::thread> workers;
-    std::atomic<unsigned> running{threads};
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            sweepWorker(coder, range, nextChunk, done, counts[t]);
+    std::atomic<unsigned> running{0};
+    std::vector<std::thread> started;
+    started.reserve(workers.size());
+    std::string startFailure;
+    for (const auto& worker : workers) {
+        running.fetch_add(1);
+        try {
+            started.emplace_back([&, &mine = *worker] {
+                sweepWorker(coder, range, nextChunk, done, mine);
+                running.fetch_sub(1);
+            });
+        } catch (const std::exception& error) {
+            // The system gives no more threads: the ones running share the range.
             running.fetch_sub(1);
-        });
-    }
-    // The progress line, a few times a second; the workers never wait for it.
-    const bool progress = isTerminal(2);
-    // Short naps, so that a small range ends at once; the line is redrawn
-    // every quarter of a second.
-    auto lastShown = start;
-    while (running.load() > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto now = std::chrono::steady_clock::now();
-        if (progress && now - lastShown >= std::chrono::milliseconds(250)) {
-            lastShown = now;
-            const std::chrono::duration<double> elapsed = now - start;
-            showProgress(done.load(), range.size(), elapsed.count());
+            startFailure = error.what();
+            break;
         }
     }
-    for (std::thread& worker : workers) {
-        worker.join();
+    if (started.empty()) {
+        std::signal(SIGINT, previousHandler);
+        std::fprintf(stderr, "wordcode: sweep: cannot start a thread: %s\n", startFailure.c_str());
+        return 2;
+    }
+    if (started.size() < threads) {
+        std::fprintf(stderr,
+                     "wordcode: sweep: only %zu of %u threads could start (%s); "
+                     "sweeping on %zu\n",
+                     started.size(), threads,
+                     startFailure.empty() ? "out of memory" : startFailure.c_str(), started.size());
+    }
+    {
+        // The progress line, a few times a second; the workers never wait
+        // for it. Short naps, so that a small range ends at once.
+        ProgressLine progress;
+        while (running.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (progress.due()) {
+                const std::chrono::duration<double> elapsed =
+                    std::chrono::steady_clock::now() - start;
+                progress.show(progressText(done.load(), range.size(), elapsed.count()));
+            }
+        }
+    }
+    for (std::thread& thread : started) {
+        thread.join();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     std::signal(SIGINT, previousHandler);
-    if (progress) {
-        std::fprintf(stderr, "\r%70s\r", "");
-    }
+    const auto used = static_cast<unsigned>(started.size());
 
     Counts total;
-    for (const Counts& part : counts) {
-        total.merge(part);
+    for (const auto& worker : workers) {
+        total.merge(worker->counts);
     }
     std::sort(total.firstFailures.begin(), total.firstFailures.end(),
               [](const Failure& a, const Failure& b) { return a.code < b.code; });
@@ -252,9 +323,9 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
     }
     const bool stopped = interrupted.load();
     if (options.json) {
-        printJson(total, range, elapsed.count(), threads, stopped);
+        printJson(total, range, elapsed.count(), used, stopped);
     } else {
-        printText(total, elapsed.count(), threads, stopped);
+        printText(total, elapsed.count(), used, stopped);
     }
     if (stopped) {
         std::fprintf(stderr, "wordcode: sweep interrupted after %llu of %llu codes\n",

@@ -32,18 +32,23 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     result.fits = coder_.compare(text.c_str(), decoded) == 0;
 
     // Walk the word's symbols, then the padding that was coded after them.
+    // The word ends with its last symbol that is not a space: bytes after it
+    // that normalise to the space are padding, as the match check treats them.
     const std::string normal = normalizedWord(coder_, word);
+    const std::size_t wordEnd = normal.find_last_not_of(' ') + 1;  // npos + 1 is 0
     const std::size_t coded =
         walk.symbols < kLongestTextCapacity ? walk.symbols : kLongestTextCapacity;
-    const std::size_t shown = normal.size() > coded ? normal.size() : coded;
+    const std::size_t shown = wordEnd > coded ? wordEnd : coded;
     double total = 0;
     double wordBits = 0;
     std::uint64_t widthBefore = kFullWidth;
     unsigned previous = 0;
     for (std::size_t i = 0; i < shown; ++i) {
-        const bool inWord = i < normal.size();
+        const bool inWord = i < wordEnd;
+        // Past the word the encoder codes spaces, whether the word's own
+        // bytes or the padding after them.
         const unsigned char symbol =
-            inWord ? static_cast<unsigned char>(normal[i]) : steps[i].symbol;
+            i < normal.size() ? static_cast<unsigned char>(normal[i]) : steps[i].symbol;
         const unsigned next = coder_.symbolIndexOf(symbol);
         double bits = modelBits_[previous][next];
         // The integer walk decides while it lasts; a symbol that got an

@@ -25,14 +25,14 @@ struct SymbolCost {
     double bits;           // what it cost
     double totalBits;      // the running total after it
     bool coded;            // false once the 32 bits had run out
-    bool padding;          // a space after the word's end
+    bool padding;          // a space after the word's last symbol that is not one
 };
 
 struct WordAnalysis {
     std::uint32_t code = 0;
     bool fits = false;
     std::string decoded;              // as the report's 20-byte buffer holds it
-    double bits = 0;                  // 32 - log2(width after the word's last symbol)
+    double bits = 0;                  // 32 - log2(width after the word's last non-space)
     std::vector<SymbolCost> symbols;  // filled only when asked for
 };
 

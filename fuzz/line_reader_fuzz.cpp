@@ -1,6 +1,6 @@
 // Fuzzes the line reader: what it returns is exactly the input split at its
 // newlines, one CR dropped before each, NUL-holding and over-long lines
-// flagged instead of returned.
+// flagged instead of returned, a leading byte-order mark skipped.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,7 +20,8 @@ using wordcode::fuzz::require;
 
 std::vector<std::pair<LineReader::Status, std::string>> expectedLines(const std::string& input) {
     std::vector<std::pair<LineReader::Status, std::string>> lines;
-    std::size_t start = 0;
+    // A byte-order mark at the very start is no part of the first line.
+    std::size_t start = input.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     while (start < input.size()) {
         std::size_t end = input.find('\n', start);
         const bool complete = end != std::string::npos;

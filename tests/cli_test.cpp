@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,6 +24,8 @@ struct Case {
     const char* out;         // expected standard output exactly; nullptr: checked elsewhere
     const char* errPattern;  // a regular expression that standard error matches
     int status;
+    OutputTarget output = OutputTarget::Pipe;
+    std::string inputPath = "";  // standard input from this path instead of input
 };
 
 const std::string kLongLine(5000, 'x');
@@ -59,13 +62,13 @@ std::vector<Case> cases() {
          {"encode"},
          std::string("a\nb\0c\ns\n", 8),
          "297CC832\n00040000\n",
-         "^wordcode: line 2: holds a NUL byte; skipped\n$",
+         "^wordcode: standard input:2: holds a NUL byte; skipped\n$",
          2},
         {"encode skips an over-long line",
          {"encode"},
          "a\n" + kLongLine + "\r\ns\n",
          "297CC832\n00040000\n",
-         "^wordcode: line 2: longer than 4096 bytes; skipped\n$",
+         "^wordcode: standard input:2: longer than 4096 bytes; skipped\n$",
          2},
         {"encode rejects an over-long argument",
          {"encode", "a", kLongLine},
@@ -100,7 +103,7 @@ std::vector<Case> cases() {
          {"decode"},
          "297CC832\r\nq\x01\n40000\n",
          "a\ns\n",
-         "^wordcode: line 2: \"q\\\\x01\" is not a code.*\n$",
+         "^wordcode: standard input:2: \"q\\\\x01\" is not a code.*\n$",
          2},
         {"check a word that fits", {"check", "a"}, "", nullptr, "^$", 0},
         {"check a word that does not fit", {"check", "a", "communication"}, "", nullptr, "^$", 1},
@@ -108,7 +111,7 @@ std::vector<Case> cases() {
          {"check"},
          std::string("a\n\0\n", 4),
          nullptr,
-         "^wordcode: line 2: holds a NUL byte; skipped\n$",
+         "^wordcode: standard input:2: holds a NUL byte; skipped\n$",
          2},
         {"stats of a missing file",
          {"stats", "/nonexistent/words"},
@@ -116,6 +119,90 @@ std::vector<Case> cases() {
          "",
          "^wordcode: /nonexistent/words: No such file or directory\n$",
          2},
+        {"a byte-order mark starts standard input, not its first word",
+         {"encode"},
+         "\xEF\xBB\xBF"
+         "a\n\xEF\xBB\xBF"
+         "a\n",
+         "297CC832\n00000000\n",
+         "^$",
+         0},
+        {"stats names a file by its place, quoting a name that is not plain",
+         {"stats", "", STATS_WORDS_PATH},
+         "",
+         nullptr,
+         "^wordcode: \"\": No such file or directory\n$",
+         2},
+        {"a directory as a list is a read error named by the file",
+         {"stats", "/"},
+         "",
+         "",
+         "^wordcode: /: read error: Is a directory\n$",
+         2},
+        {"a directory as standard input is a read error of standard input",
+         {"encode"},
+         "",
+         "",
+         "^wordcode: standard input: read error: Is a directory\n$",
+         2,
+         OutputTarget::Pipe,
+         "/"},
+        {"encode stops at a failed write",
+         {"encode", "a", "s"},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: No space left on device\n$",
+         2,
+         OutputTarget::Full},
+        {"decode to a closed output",
+         {"decode"},
+         "297CC832\n",
+         nullptr,
+         "^wordcode: standard output: write error: Bad file descriptor\n$",
+         2,
+         OutputTarget::Closed},
+        {"check to a full device",
+         {"check", "a"},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: No space left on device\n$",
+         2,
+         OutputTarget::Full},
+        {"stats to a full device",
+         {"stats", STATS_WORDS_PATH},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: No space left on device\n$",
+         2,
+         OutputTarget::Full},
+        {"sweep to a full device",
+         {"sweep", "--first", "0", "--last", "F"},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: No space left on device\n$",
+         2,
+         OutputTarget::Full},
+        {"version to a full device",
+         {"--version"},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: No space left on device\n$",
+         2,
+         OutputTarget::Full},
+        {"help to a full device",
+         {"--help"},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: No space left on device\n$",
+         2,
+         OutputTarget::Full},
+        {"a command's help to a closed output",
+         {"check", "--help"},
+         "",
+         nullptr,
+         "^wordcode: standard output: write error: Bad file descriptor\n$",
+         2,
+         OutputTarget::Closed},
         {"unknown command",
          {"frobnicate"},
          "",
@@ -124,6 +211,19 @@ std::vector<Case> cases() {
          2},
         {"unknown option", {"encode", "--fast"}, "", "", "^wordcode: .*--fast", 2},
         {"no command", {}, "", "", "^wordcode: ", 2},
+        {"unknown option before the command",
+         {"-V"},
+         "",
+         "",
+         "^wordcode: unknown option \"-V\"\n",
+         2},
+        {"a flag takes no value",
+         {"--version=3"},
+         "",
+         "",
+         "^wordcode: --version takes no value\n",
+         2},
+        {"a command's flag takes no value", {"stats", "--json=0"}, "", "", "^wordcode: .*json", 2},
         {"version", {"--version"}, "", "wordcode " WORDCODE_VERSION "\n", "^$", 0},
         {"sweep with first after last",
          {"sweep", "--first", "10", "--last", "F"},
@@ -141,7 +241,19 @@ std::vector<Case> cases() {
          {"sweep", "--threads", "0"},
          "",
          "",
-         "^wordcode: --threads: must be at least 1\n$",
+         "^wordcode: --threads: \"0\" is not a number from 1 to 1024\n$",
+         2},
+        {"sweep with too many threads",
+         {"sweep", "--first", "0", "--last", "0", "--threads", "1025"},
+         "",
+         "",
+         "^wordcode: --threads: \"1025\" is not a number from 1 to 1024\n$",
+         2},
+        {"sweep takes no items, after -- neither",
+         {"sweep", "--first", "0", "--last", "0", "--", "garbage"},
+         "",
+         "",
+         "^wordcode: sweep takes no words or codes: \"garbage\"\n",
          2},
         {"sweep with a negative thread count",
          {"sweep", "--threads", "-2"},
@@ -155,7 +267,8 @@ std::vector<Case> cases() {
 TEST(Cli, TableOfCases) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        const ProgramRun run = runProgram(WORDCODE_PATH, c.arguments, c.input);
+        const ProgramRun run =
+            runProgram(WORDCODE_PATH, c.arguments, c.input, {}, c.output, c.inputPath);
         EXPECT_EQ(run.status, c.status);
         if (c.out != nullptr) {
             EXPECT_EQ(run.out, c.out);
@@ -232,10 +345,17 @@ TEST(Cli, HelpForTheProgramAndEveryCommand) {
                                                {"encode", "--help"},
                                                {"decode", "--help"},
                                                {"check", "--help"},
-                                               {"stats", "--help"}}) {
+                                               {"stats", "--help"},
+                                               {"sweep", "--help"}}) {
         const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("Usage: wordcode"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("TEXT"), std::string::npos) << run.out;
+        if (arguments.size() > 1) {
+            EXPECT_NE(run.out.find("\nExit status: "), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("standard input") == std::string::npos, arguments[0] == "sweep")
+                << run.out;
+        }
     }
 }
 
@@ -317,6 +437,143 @@ TEST(Cli, InterruptedSweepPrintsPartialCounts) {
     EXPECT_LT(std::stoull(codes[1]), 4294967296ULL);
     EXPECT_NE(run.out.find("failures:     0"), std::string::npos);
     EXPECT_NE(run.err.find("wordcode: sweep interrupted after"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An output that refuses every write ends the run at once, even while the
+// input never ends.
+TEST(Cli, FailedWriteStopsAnEndlessInput) {
+    StartedProgram program = startProgram(WORDCODE_PATH, {"encode"}, {}, OutputTarget::Full);
+    std::string block;
+    for (int i = 0; i < 4096; ++i) {
+        block += "apple\n";
+    }
+    // Far more than one output buffer, yet only until the program stops reading.
+    for (int i = 0; i < 100000; ++i) {
+        if (write(program.input, block.data(), block.size()) <= 0) {
+            break;
+        }
+    }
+    const ProgramRun run = finishProgram(program, 20);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "wordcode: standard output: write error: No space left on device\n");
+}
+
+// With too little memory for the threads asked for, the sweep runs on the
+// threads that could start, or says that none could; it never aborts.
+TEST(Cli, SweepRunsOnTheThreadsThatStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a small address-space limit";
+#endif
+    const std::string command = std::string("ulimit -v 60000 && exec ") + WORDCODE_PATH +
+                                " sweep --first 0 --last FFFF --threads 64";
+    const ProgramRun run = runProgram("/bin/sh", {"-c", command});
+    ASSERT_TRUE(run.status == 0 || run.status == 2) << run.status << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("^wordcode: sweep: "))) << run.err;
+    if (run.status == 0) {
+        EXPECT_NE(run.out.find("codes:        65536\nfailures:     0\n"), std::string::npos)
+            << run.out;
+        EXPECT_TRUE(std::regex_search(run.err, std::regex("only [0-9]+ of 64 threads could start")))
+            << run.err;
+    }
+}
+
+// Valid UTF-8, checked independently of the program's own rules.
+bool isValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// One rule per kind of output, whatever the command: "?" in text, escapes
+// or U+FFFD in JSON, which stays valid UTF-8 whatever the input.
+TEST(Cli, BytesThatAreNotTextAreShownOneWay) {
+    const ProgramRun check = runProgram(WORDCODE_PATH, {"check",
+                                                        "x\x1b"
+                                                        "cy"});
+    EXPECT_EQ(check.out.substr(0, 5), "x?cy ");
+    const ProgramRun stats = runProgram(WORDCODE_PATH, {"stats"},
+                                        "x\x1b"
+                                        "cy\n");
+    EXPECT_NE(stats.out.find("longest fit:    x?cy\n"), std::string::npos) << stats.out;
+    const ProgramRun escaped = runProgram(WORDCODE_PATH, {"stats", "--json"},
+                                          "x\x1b"
+                                          "cy\n");
+    EXPECT_NE(escaped.out.find("\"longest_fit\": \"x\\u001bcy\""), std::string::npos)
+        << escaped.out;
+    const ProgramRun replaced = runProgram(WORDCODE_PATH, {"stats", "--json"},
+                                           "ab\xff"
+                                           "cd\n");
+    EXPECT_NE(replaced.out.find("\"longest_fit\": \"ab\\ufffdcd\""), std::string::npos)
+        << replaced.out;
+    // UTF-8 passes as it is, and the check column counts characters, not bytes.
+    const ProgramRun accented = runProgram(WORDCODE_PATH, {"check", "Fabergé", "faberg"});
+    // "é" is two bytes in one column: the code stands one byte further on.
+    const std::regex codeColumn("^(.*?) [0-9A-F]{8}  ");
+    std::smatch first;
+    std::smatch second;
+    const std::string secondLine = accented.out.substr(accented.out.find('\n') + 1);
+    ASSERT_TRUE(std::regex_search(accented.out, first, codeColumn)) << accented.out;
+    ASSERT_TRUE(std::regex_search(secondLine, second, codeColumn)) << accented.out;
+    EXPECT_EQ(first.length(1), second.length(1) + 1) << accented.out;
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string input;
+        for (int i = 0; i < 12; ++i) {
+            const auto byte = static_cast<char>(1 + random() % 255);
+            input += byte == '\n' ? 'x' : byte;
+        }
+        const ProgramRun run = runProgram(WORDCODE_PATH, {"stats", "--json"}, input + "\n");
+        EXPECT_TRUE(isValidUtf8(run.out)) << run.out;
+    }
+}
+
+double jsonNumber(const std::string& json, const std::string& key) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(json, match, std::regex("\"" + key + "\": ([0-9.]+)"))) << key;
+    return match.empty() ? -1 : std::stod(match[1]);
+}
+
+// The median is exact however many bits a word takes.
+TEST(Cli, MedianOfLongWords) {
+    const std::string word(400, 'q');
+    const ProgramRun run =
+        runProgram(WORDCODE_PATH, {"stats", "--json"}, word + "\n" + word + "\n");
+    const double mean = jsonNumber(run.out, "mean_bits");
+    EXPECT_GT(mean, 1024);
+    EXPECT_NEAR(jsonNumber(run.out, "median_bits"), mean, 0.06);
+}
+
+// A word fits exactly when its bits are at most 32, so the histogram's
+// buckets up to the 32-bit mark hold the words that fit, and only those.
+TEST(Cli, HistogramSplitsAtTheMarkWhereWordsStopFitting) {
+    const ProgramRun run =
+        runProgram(WORDCODE_PATH, {"stats", "--json", "/usr/share/dict/american-english"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t upToTheMark = 0;
+    const std::regex bucket("\\{\"from_bits\": ([0-9]+), \"words\": ([0-9]+)\\}");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), bucket);
+         it != std::sregex_iterator(); ++it) {
+        if (std::stoul((*it)[1]) < 32) {
+            upToTheMark += std::stoul((*it)[2]);
+        }
+    }
+    EXPECT_GT(upToTheMark, 0U);
+    EXPECT_EQ(static_cast<double>(upToTheMark), jsonNumber(run.out, "fit"));
 }
 
 }  // namespace

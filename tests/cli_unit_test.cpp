@@ -7,6 +7,7 @@
 
 #include "hex_code.h"
 #include "line_reader.h"
+#include "shown_text.h"
 #include "word_analysis.h"
 
 namespace wordcode::cli {
@@ -97,6 +98,97 @@ TEST(LineReader, SplitsLinesWhateverTheReadsLookLike) {
     // A line far longer than any buffer is skipped, and the next one read.
     EXPECT_EQ(readAll(std::string(300000, 'w') + "\nok\n", 65536),
               (std::vector<std::pair<S, std::string>>{{S::TooLong, ""}, {S::Line, "ok"}}));
+}
+
+// A byte-order mark is skipped at the very start, however the bytes
+// arrive, and nowhere else; a mark cut short is a word's bytes.
+TEST(LineReader, SkipsAByteOrderMarkAtTheStart) {
+    using S = LineReader::Status;
+    using Lines = std::vector<std::pair<S, std::string>>;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{65536}}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(readAll("\xEF\xBB\xBF"
+                          "a\n\xEF\xBB\xBF"
+                          "b\n",
+                          piece),
+                  (Lines{{S::Line, "a"},
+                         {S::Line,
+                          "\xEF\xBB\xBF"
+                          "b"}}));
+        EXPECT_EQ(readAll("\xEF\xBB\xBF", piece), Lines{});
+        EXPECT_EQ(readAll("\xEF\xBB\xBF\n", piece), (Lines{{S::Line, ""}}));
+        EXPECT_EQ(readAll("\xEF\xBB", piece), (Lines{{S::Line, "\xEF\xBB"}}));
+    }
+}
+
+TEST(ShownText, OneRuleForEachKindOfOutput) {
+    struct Case {
+        std::string bytes;
+        std::string text;  // in text output
+        std::string json;  // as a JSON string
+        std::string message;
+    };
+    const Case cases[] = {
+        {"apple", "apple", "\"apple\"", "\"apple\""},
+        {"", "", "\"\"", "\"\""},
+        {"x\x1b"
+         "cy",
+         "x?cy", "\"x\\u001bcy\"", "\"x\\x1Bcy\""},
+        {"tab\there", "tab?here", "\"tab\\u0009here\"", "\"tab\\x09here\""},
+        {"del\x7f", "del?", "\"del\\u007f\"", "\"del\\x7F\""},
+        {"quote\"back\\", "quote\"back\\", "\"quote\\\"back\\\\\"", "\"quote\\\"back\\\\\""},
+        {"Faberg\xC3\xA9", "Faberg\xC3\xA9", "\"Faberg\xC3\xA9\"", "\"Faberg\\xC3\\xA9\""},
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "\"\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\"\\xE2\\x82\\xAC\\xF0\\x9F\\x98\\x80\""},
+        // Not UTF-8: a stray byte, a lead without its tail, an overlong
+        // form, a surrogate, a C1 control.
+        {"ab\xFF"
+         "cd",
+         "ab?cd", "\"ab\\ufffdcd\"", "\"ab\\xFFcd\""},
+        {"\xC3", "?", "\"\\ufffd\"", "\"\\xC3\""},
+        {"\xC0\xAF", "??", "\"\\ufffd\\ufffd\"", "\"\\xC0\\xAF\""},
+        {"\xED\xA0\x80", "???", "\"\\ufffd\\ufffd\\ufffd\"", "\"\\xED\\xA0\\x80\""},
+        {"\xC2\x85", "?", "\"\xC2\x85\"", "\"\\xC2\\x85\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(shownText(c.bytes), c.text);
+        EXPECT_EQ(jsonString(c.bytes), c.json);
+        EXPECT_EQ(quotedBytes(c.bytes), c.message);
+    }
+    EXPECT_EQ(shownWidth(shownText("Faberg\xC3\xA9")), 7U);
+    EXPECT_EQ(quotedBytes(std::string(50, 'q')), "\"" + std::string(40, 'q') + "...\"");
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"words.txt", "words.txt"},
+             {"/usr/share/dict/words", "/usr/share/dict/words"},
+             {"", "\"\""},
+             {"my words", "\"my words\""},
+             {"a:1", "\"a:1\""},
+             {std::string(60, 'n'), std::string(60, 'n')},
+             {std::string(60, ' '), "\"" + std::string(60, ' ') + "\""}}) {
+        EXPECT_EQ(shownName(name), shown);
+    }
+}
+
+// The word ends with its last symbol that is not a space: bytes after it
+// that normalise to the space are padding and cost the word nothing.
+TEST(WordAnalysis, TrailingBytesOutsideTheAlphabetArePadding) {
+    const WordCoder coder;
+    const WordAnalyser analyser(coder);
+    for (const auto& [word, trimmed] :
+         std::vector<std::pair<std::string, std::string>>{{"Faberg\xC3\xA9", "faberg"},
+                                                          {"a...", "a"},
+                                                          {"abc  ", "abc"},
+                                                          {"C++", "c"},
+                                                          {"...", ""}}) {
+        SCOPED_TRACE(word);
+        const WordAnalysis analysis = analyser.analyse(word, true);
+        EXPECT_EQ(analysis.bits, analyser.analyse(trimmed, false).bits);
+        EXPECT_EQ(analysis.fits, analyser.analyse(trimmed, false).fits);
+        for (std::size_t i = 0; i < analysis.symbols.size(); ++i) {
+            EXPECT_EQ(analysis.symbols[i].padding, i >= trimmed.size()) << i;
+        }
+    }
 }
 
 TEST(WordAnalysis, BitsComeFromTheIntegerWalk) {

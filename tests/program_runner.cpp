@@ -29,7 +29,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 StartedProgram startProgram(const std::string& path, const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& extraEnvironment, OutputTarget output) {
+                            const std::vector<std::string>& extraEnvironment, OutputTarget output,
+                            const std::string& inputPath) {
     int in[2];
     int out[2];
     int err[2];
@@ -38,7 +39,11 @@ StartedProgram startProgram(const std::string& path, const std::vector<std::stri
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    if (inputPath.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+    }
     switch (output) {
         case OutputTarget::Pipe: posix_spawn_file_actions_adddup2(&actions, out[1], 1); break;
         case OutputTarget::Full:
@@ -119,8 +124,8 @@ ProgramRun finishProgram(StartedProgram& program, int timeoutSeconds) {
 
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
                       const std::string& input, const std::vector<std::string>& extraEnvironment,
-                      OutputTarget output) {
-    StartedProgram program = startProgram(path, arguments, extraEnvironment, output);
+                      OutputTarget output, const std::string& inputPath) {
+    StartedProgram program = startProgram(path, arguments, extraEnvironment, output, inputPath);
     // A writer of its own, so that a child that writes before reading all
     // its input never blocks against us.
     std::thread writer([fd = program.input, &input] {

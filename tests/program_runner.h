@@ -17,11 +17,12 @@ struct ProgramRun {
     int status = -1;  // the exit status, or -1 if it did not exit normally
 };
 
-// input is written to the child's standard input, which is then closed.
+// input is written to the child's standard input, which is then closed;
+// with an inputPath, standard input is that file (or directory) instead.
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
                       const std::string& input = "",
                       const std::vector<std::string>& extraEnvironment = {},
-                      OutputTarget output = OutputTarget::Pipe);
+                      OutputTarget output = OutputTarget::Pipe, const std::string& inputPath = "");
 
 // A child still running, for tests that talk to it or signal it: write to
 // input, read from output, then finish it.
@@ -34,7 +35,8 @@ struct StartedProgram {
 
 StartedProgram startProgram(const std::string& path, const std::vector<std::string>& arguments,
                             const std::vector<std::string>& extraEnvironment = {},
-                            OutputTarget output = OutputTarget::Pipe);
+                            OutputTarget output = OutputTarget::Pipe,
+                            const std::string& inputPath = "");
 
 // Closes the child's input if still open, collects the rest of its output
 // and waits for it; a child still running after timeoutSeconds is killed.

@@ -1,0 +1,29 @@
+#include "output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace wordcode::cli {
+
+void checkOutput() {
+    // The stream's error flag stays set, and errno still holds the failed
+    // write's reason: every result is checked right after it is written.
+    if (std::ferror(stdout) != 0) {
+        throw OutputError{errno};
+    }
+}
+
+void finishOutput() {
+    if (std::fflush(stdout) != 0) {
+        throw OutputError{errno};
+    }
+    checkOutput();
+}
+
+std::string describe(const OutputError& failure) {
+    return std::string("standard output: write error: ") +
+           (failure.error != 0 ? std::strerror(failure.error) : "unknown error");
+}
+
+}  // namespace wordcode::cli

@@ -1,0 +1,34 @@
+// How the bytes of a word are shown, one rule per kind of output, the same
+// in every command:
+// - text output: UTF-8 characters as they are; a control byte, a C1 control
+//   or a byte that is not part of a valid UTF-8 character becomes "?";
+// - JSON: UTF-8 characters as they are, control characters escaped, every
+//   byte that is not part of a valid UTF-8 character becomes U+FFFD, so the
+//   output is valid UTF-8 JSON whatever the input;
+// - messages on standard error: in double quotes, printable ASCII as it is,
+//   every other byte as \xHH, so that the exact bytes can be read back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wordcode::cli {
+
+// For text output.
+std::string shownText(std::string_view bytes);
+
+// The columns that shownText's result takes: one per character.
+std::size_t shownWidth(std::string_view shown);
+
+// A JSON string literal, quotes included.
+std::string jsonString(std::string_view bytes);
+
+// For messages: at most limit bytes of the text, then "..." when it goes on.
+std::string quotedBytes(std::string_view bytes, std::size_t limit = 40);
+
+// A file name in a message: as it is when it is plain (printable ASCII, no
+// space, quote, backslash or colon, not empty), otherwise quoted in full.
+std::string shownName(std::string_view name);
+
+}  // namespace wordcode::cli
