@@ -1,0 +1,109 @@
+// The examples in the README and in the man page run as shown: every
+// "$ wordcode ..." block is run from the repository root, with the built
+// programs first on PATH, and prints exactly the text under it. Figures of
+// time and of the machine (seconds, thread counts) are the one exception.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+struct Example {
+    std::string where;  // file and line where its block starts
+    std::string script;
+    std::string expected;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Blocks between the opening and closing lines that hold "$ " commands,
+// each run as one script; unescape turns a line of the file into what the
+// user sees.
+template <typename Unescape>
+std::vector<Example> examplesIn(const std::string& path, const std::string& opening,
+                                const std::string& closing, Unescape unescape) {
+    std::vector<Example> examples;
+    const std::vector<std::string> lines = linesOf(readFile(path));
+    std::optional<Example> block;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!block) {
+            if (lines[i] == opening) {
+                block = Example{path + ":" + std::to_string(i + 2), "", ""};
+            }
+        } else if (lines[i] == closing) {
+            if (!block->script.empty()) {
+                examples.push_back(*block);
+            }
+            block.reset();
+        } else if (const std::string line = unescape(lines[i]); line.rfind("$ ", 0) == 0) {
+            block->script += line.substr(2) + "\n";
+        } else {
+            block->expected += line + "\n";
+        }
+    }
+    return examples;
+}
+
+std::string manLine(std::string line) {
+    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+    return std::regex_replace(line, std::regex(R"(\\e)"), "\\");
+}
+
+std::string asIs(const std::string& line) {
+    return line;
+}
+
+// Time and the machine's size vary from run to run and machine to machine.
+std::string withoutMachineFigures(const std::string& text) {
+    std::string masked =
+        std::regex_replace(text, std::regex("[0-9.]+ s on [0-9]+ threads"), "# s on # threads");
+    masked = std::regex_replace(masked, std::regex("\"seconds\": [0-9.]+"), "\"seconds\": #");
+    return std::regex_replace(masked, std::regex("\"threads\": [0-9]+"), "\"threads\": #");
+}
+
+void runExamples(const std::vector<Example>& examples) {
+    ASSERT_FALSE(examples.empty());
+    for (const Example& example : examples) {
+        SCOPED_TRACE(example.where);
+        // The whole block in one shell, so that "echo $?" sees the command before it.
+        const std::string script =
+            "cd '" REPO_ROOT "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" + example.script + "} 2>&1";
+        const ProgramRun run = runProgram("/bin/sh", {"-c", script});
+        EXPECT_EQ(withoutMachineFigures(run.out), withoutMachineFigures(example.expected))
+            << example.script;
+    }
+}
+
+TEST(Examples, TheReadmeShowsWhatItsCommandsPrint) {
+    const auto examples = examplesIn(REPO_ROOT "/README.md", "```console", "```", asIs);
+    runExamples(examples);
+}
+
+TEST(Examples, TheManPageShowsWhatItsCommandsPrint) {
+    const auto examples = examplesIn(REPO_ROOT "/cli/wordcode.1.in", ".nf", ".fi", manLine);
+    runExamples(examples);
+}
+
+}  // namespace
