@@ -2,11 +2,18 @@
 # Installs, with apt-get, whatever the build and the tests need and this
 # machine lacks, and any further packages named as arguments (CI names its
 # own). Run as root; does nothing when everything is there.
-#   tools/install-deps.sh [PACKAGE...]
+#   tools/install-deps.sh [--build] [PACKAGE...]
+# --build: only what building the programs needs, not the tests.
 set -eu
 
+build="cmake g++ make libcli11-dev"
 # wamerican: the word list the context model is trained on and judged by.
-packages="cmake g++ make libgtest-dev libcli11-dev libbenchmark-dev wamerican $*"
+tests="libgtest-dev libbenchmark-dev wamerican"
+if [ "${1:-}" = "--build" ]; then
+    shift
+    tests=""
+fi
+packages="$build $tests $*"
 
 missing=""
 for package in $packages; do
