@@ -32,7 +32,10 @@ bool ProgressLine::due() {
     return true;
 }
 
-void ProgressLine::show(const std::string& text) {
+void ProgressLine::show(const std::string& text) const {
+    if (!enabled_) {
+        return;
+    }
     // Pad over what a longer line before it left on screen.
     const std::size_t padding = shownWidth > text.size() ? shownWidth - text.size() : 0;
     std::fprintf(stderr, "\r%s%*s", text.c_str(), static_cast<int>(padding), "");

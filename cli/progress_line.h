@@ -18,7 +18,7 @@ public:
     // True when the line should be redrawn now: on a terminal, once the run
     // has lasted a second, at most four times a second.
     bool due();
-    void show(const std::string& text);
+    void show(const std::string& text) const;
 
 private:
     using Clock = std::chrono::steady_clock;
