@@ -157,7 +157,8 @@ TEST(ShownText, OneRuleForEachKindOfOutput) {
         EXPECT_EQ(quotedBytes(c.bytes), c.message);
     }
     EXPECT_EQ(shownWidth(shownText("Faberg\xC3\xA9")), 7U);
-    EXPECT_EQ(quotedBytes(std::string(50, 'q')), "\"" + std::string(40, 'q') + "...\"");
+    // Written out rather than summed: g++ 12 at -m32 warns falsely on "x" + std::string.
+    EXPECT_EQ(quotedBytes(std::string(50, 'q')), "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq...\"");
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
              {"words.txt", "words.txt"},
              {"/usr/share/dict/words", "/usr/share/dict/words"},
@@ -165,7 +166,7 @@ TEST(ShownText, OneRuleForEachKindOfOutput) {
              {"my words", "\"my words\""},
              {"a:1", "\"a:1\""},
              {std::string(60, 'n'), std::string(60, 'n')},
-             {std::string(60, ' '), "\"" + std::string(60, ' ') + "\""}}) {
+             {"a  b", "\"a  b\""}}) {
         EXPECT_EQ(shownName(name), shown);
     }
 }
