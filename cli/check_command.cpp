@@ -65,7 +65,7 @@ int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool
             std::printf("%s %s  %-12s <%s>%*s %5.1f bits\n", wordColumn(word).c_str(), code,
                         analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
                         static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "",
-                        analysis.bits);
+                        static_cast<double>(shownTenths(analysis)) / 10.0);
             if (explain) {
                 printExplanation(analysis);
             }

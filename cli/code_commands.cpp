@@ -37,9 +37,7 @@ int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, boo
         [&](std::string_view item, const std::string& origin) {
             const auto code = parseCode(item);
             if (!code) {
-                problems.report(origin, quotedBytes(item) +
-                                            " is not a code: expected 1 to 8 hexadecimal digits, "
-                                            "with or without 0x");
+                problems.report(origin, notACode(item));
                 return;
             }
             char text[kLongestTextCapacity + 1];

@@ -2,6 +2,7 @@
 // command defines it, 2 after bad input.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ unsigned defaultSweepThreads();
 struct SweepOptions {
     std::string first = "0";
     std::string last = "FFFFFFFF";
-    std::string threads;  // empty: defaultSweepThreads()
+    std::optional<std::string> threads;  // none: defaultSweepThreads()
     bool json = false;
 };
 

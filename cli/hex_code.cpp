@@ -1,5 +1,7 @@
 #include "hex_code.h"
 
+#include "shown_text.h"
+
 namespace wordcode::cli {
 
 namespace {
@@ -43,6 +45,11 @@ void formatCode(std::uint32_t code, char* out) {
         out[i] = kDigits[code & 0xF];
         code >>= 4;
     }
+}
+
+std::string notACode(std::string_view text) {
+    return quotedBytes(text) +
+           " is not a code: expected 1 to 8 hexadecimal digits, with or without 0x";
 }
 
 }  // namespace wordcode::cli

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace wordcode::cli {
 
 std::optional<std::uint32_t> parseCode(std::string_view text);
+
+// What a message says of text that parseCode refuses.
+std::string notACode(std::string_view text);
 
 // Writes the 8 digits to out[0] to out[7], with no NUL.
 void formatCode(std::uint32_t code, char* out);

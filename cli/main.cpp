@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,41 @@ int splitAtDoubleDash(int argc, char** argv) {
     return argc;
 }
 
-int usageError(const std::string& what, const char* helpCommand = "wordcode --help") {
-    std::fprintf(stderr, "wordcode: %s\nRun '%s' for usage.\n", what.c_str(), helpCommand);
+int usageError(const std::string& what, const std::string& helpCommand = "wordcode --help") {
+    std::fprintf(stderr, "wordcode: %s\nRun '%s' for usage.\n", what.c_str(), helpCommand.c_str());
     return 2;
+}
+
+// The first argument before argc that gives a flag (an option that takes
+// no value, --help included) a value, as "--json=0" does; CLI11 would take
+// "--json=true" for the plain flag.
+std::optional<std::string> flagWithValue(CLI::App& app, int argc, char** argv) {
+    std::vector<const CLI::Option*> flags;
+    const auto collect = [&](const CLI::App& from) {
+        for (const CLI::Option* option : from.get_options()) {
+            if (option->get_items_expected_max() == 0) {
+                flags.push_back(option);
+            }
+        }
+    };
+    collect(app);
+    for (const CLI::App* command : app.get_subcommands({})) {
+        collect(*command);
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto equals = argument.find('=');
+        if (argument.size() < 2 || argument[0] != '-' || equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = argument.substr(0, equals);
+        for (const CLI::Option* flag : flags) {
+            if (flag->check_name(name)) {
+                return argument;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 int run(int argc, char** argv) {
@@ -106,11 +139,13 @@ int run(int argc, char** argv) {
         ->type_name("CODE");
     sweep->add_option("--last", sweepOptions.last, "Last code of the range (default: FFFFFFFF)")
         ->type_name("CODE");
-    sweep
-        ->add_option("--threads", sweepOptions.threads,
-                     "Threads to use, 1 to " + std::to_string(wordcode::cli::kMaxSweepThreads) +
-                         " (default: one per core)")
-        ->type_name("N");
+    std::string threadsText;
+    CLI::Option* threads =
+        sweep
+            ->add_option("--threads", threadsText,
+                         "Threads to use, 1 to " + std::to_string(wordcode::cli::kMaxSweepThreads) +
+                             " (default: one per core)")
+            ->type_name("N");
     sweep->add_flag("--json", sweepOptions.json, "Print one JSON object");
     sweep->footer(commandFooter("",
                                 "0 when every code passes, 1 when one fails, 2 on bad "
@@ -124,13 +159,17 @@ int run(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     const auto commands =
         app.get_subcommands([&](CLI::App* command) { return command->check_name(first); });
+    const std::string help = commands.empty() ? "wordcode --help" : "wordcode " + first + " --help";
     const bool knownOption = first == "-h" || first == "--help" || first == "--version";
-    if (first.rfind("--version=", 0) == 0) {
-        return usageError("--version takes no value");
+    if (const auto valued = flagWithValue(app, parsedCount, argv)) {
+        return usageError(wordcode::cli::quotedBytes(*valued) + ": a flag takes no value", help);
     }
     if (!first.empty() && commands.empty() && !knownOption) {
         return usageError(std::string("unknown ") + (first[0] == '-' ? "option " : "command ") +
                           wordcode::cli::quotedBytes(first));
+    }
+    if (first == "--version" && argc > 2) {
+        return usageError("--version takes nothing after it");
     }
     try {
         app.parse(parsedCount, argv);
@@ -140,15 +179,17 @@ int run(int argc, char** argv) {
             wordcode::cli::finishOutput();
             return 0;
         }
-        return usageError(error.what());
+        return usageError(wordcode::cli::printableMessage(error.what()), help);
     }
     for (int i = parsedCount + 1; i < argc; ++i) {
         items.emplace_back(argv[i]);
     }
+    if (threads->count() > 0) {
+        sweepOptions.threads = threadsText;  // even when empty: a bad count, not the default
+    }
     if (sweep->parsed() && !items.empty()) {
         return usageError(
-            "sweep takes no words or codes: " + wordcode::cli::quotedBytes(items.front()),
-            "wordcode sweep --help");
+            "sweep takes no words or codes: " + wordcode::cli::quotedBytes(items.front()), help);
     }
 
     const wordcode::WordCoder coder;
@@ -182,7 +223,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wordcode: out of memory\n");
     } catch (const std::exception& error) {
         wordcode::cli::clearProgressLine();
-        std::fprintf(stderr, "wordcode: %s\n", error.what());
+        std::fprintf(stderr, "wordcode: %s\n",
+                     wordcode::cli::printableMessage(error.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "wordcode: unexpected failure\n");
     }

@@ -103,13 +103,24 @@ std::string jsonString(std::string_view bytes) {
         } else if (lead == '"' || lead == '\\') {
             out += '\\';
             out += character;
-        } else if (lead < 0x20 || lead == 0x7F) {
-            out += hexEscape("\\u%04x", lead);
+        } else if (isControl(character)) {
+            // C1 controls are the code points U+0080 to U+009F: C2 80 to C2 9F.
+            const unsigned point = lead < 0x80 ? lead : static_cast<unsigned char>(character[1]);
+            out += hexEscape("\\u%04x", point);
         } else {
             out += character;
         }
     });
     return out + "\"";
+}
+
+std::string printableMessage(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 || byte >= 0x7F ? hexEscape("\\x%02X", byte) : std::string(1, c);
+    }
+    return out;
 }
 
 std::string quotedBytes(std::string_view bytes, std::size_t limit) {
@@ -119,10 +130,8 @@ std::string quotedBytes(std::string_view bytes, std::size_t limit) {
         if (byte == '"' || byte == '\\') {
             out += '\\';
             out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            out += hexEscape("\\x%02X", byte);
         } else {
-            out += static_cast<char>(byte);
+            out += printableMessage(bytes.substr(i, 1));
         }
     }
     if (bytes.size() > limit) {

@@ -2,9 +2,9 @@
 // in every command:
 // - text output: UTF-8 characters as they are; a control byte, a C1 control
 //   or a byte that is not part of a valid UTF-8 character becomes "?";
-// - JSON: UTF-8 characters as they are, control characters escaped, every
-//   byte that is not part of a valid UTF-8 character becomes U+FFFD, so the
-//   output is valid UTF-8 JSON whatever the input;
+// - JSON: UTF-8 characters as they are, control characters (C0, DEL, C1)
+//   escaped, every byte that is not part of a valid UTF-8 character becomes
+//   U+FFFD, so the output is valid UTF-8 JSON whatever the input;
 // - messages on standard error: in double quotes, printable ASCII as it is,
 //   every other byte as \xHH, so that the exact bytes can be read back.
 #pragma once
@@ -26,6 +26,10 @@ std::string jsonString(std::string_view bytes);
 
 // For messages: at most limit bytes of the text, then "..." when it goes on.
 std::string quotedBytes(std::string_view bytes, std::size_t limit = 40);
+
+// Any text for a message, such as a parser's: every byte outside printable
+// ASCII as \xHH, nothing quoted.
+std::string printableMessage(std::string_view text);
 
 // A file name in a message: as it is when it is plain (printable ASCII, no
 // space, quote, backslash or colon, not empty), otherwise quoted in full.

@@ -1,4 +1,5 @@
 // stats: how well the words of lists pack, against plain radix packing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,8 @@ constexpr std::size_t kRadixSymbols = 5;
 // symbols, so memory never grows with the number of words.
 constexpr std::uint32_t kTenthsInArray = 10 * 1024;
 constexpr std::size_t kBucketBits = 4;
-constexpr std::size_t kBuckets = 16;  // 0 to 64 bits, and one for the rest
+constexpr std::size_t kBuckets = 16;                       // 0 to 64 bits, and one for the rest
+constexpr std::size_t kMarkBucket = 32 / kBucketBits - 1;  // the one that ends at 32 bits
 constexpr int kBarWidth = 40;
 constexpr std::size_t kWordsPerProgressCheck = 4096;
 
@@ -66,7 +68,7 @@ struct Totals {
             ++radixFit;
         }
         bits += analysis.bits;
-        const auto tenth = static_cast<std::uint32_t>(std::lround(analysis.bits * 10.0));
+        const auto tenth = static_cast<std::uint32_t>(shownTenths(analysis));
         if (tenth < kTenthsInArray) {
             ++tenths[tenth];
         } else {
@@ -143,6 +145,9 @@ void printText(const Totals& totals) {
     if (first > kBuckets) {
         return;
     }
+    // The 32-bit mark is always drawn, however far the words lie from it.
+    first = std::min(first, kMarkBucket);
+    last = std::max(last, kMarkBucket);
     std::printf("bits per word:\n");
     for (std::size_t b = first; b <= last; ++b) {
         char range[16];
@@ -155,7 +160,7 @@ void printText(const Totals& totals) {
         const auto bar = static_cast<std::size_t>(std::ceil(
             static_cast<double>(totals.buckets[b]) * kBarWidth / static_cast<double>(largest)));
         std::printf("  %-6s %8zu%s%s%s\n", range, totals.buckets[b], bar > 0 ? " " : "",
-                    std::string(bar, '#').c_str(), b == 32 / kBucketBits - 1 ? "  <- 32 bits" : "");
+                    std::string(bar, '#').c_str(), b == kMarkBucket ? "  <- 32 bits" : "");
     }
 }
 

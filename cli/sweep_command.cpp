@@ -167,7 +167,7 @@ void printText(const Counts& counts, double seconds, unsigned threads, bool stop
     std::printf("longest text: %u symbols\n", counts.maxLength());
     std::printf("over buffer:  %llu (more than %u symbols)\n",
                 static_cast<unsigned long long>(counts.overBuffer), kDecodeCapacity - 1);
-    std::printf("time:         %.1f s on %u threads\n", seconds, threads);
+    std::printf("time:         %.1f s on %u thread%s\n", seconds, threads, threads == 1 ? "" : "s");
     std::printf("length  codes\n");
     for (unsigned length = 0; length <= kMaxWalkSymbols; ++length) {
         if (counts.byLength[length] > 0) {
@@ -223,9 +223,8 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
     const auto first = parseCode(options.first);
     const auto last = parseCode(options.last);
     if (!first || !last) {
-        std::fprintf(stderr,
-                     "wordcode: --%s: \"%s\" is not a code: expected 1 to 8 hexadecimal digits\n",
-                     !first ? "first" : "last", (!first ? options.first : options.last).c_str());
+        std::fprintf(stderr, "wordcode: --%s: %s\n", !first ? "first" : "last",
+                     notACode(!first ? options.first : options.last).c_str());
         return 2;
     }
     if (*first > *last) {
@@ -233,29 +232,16 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
         return 2;
     }
     unsigned threads = defaultSweepThreads();
-    if (!options.threads.empty()) {
-        const auto parsed = parseThreads(options.threads);
+    if (options.threads) {
+        const auto parsed = parseThreads(*options.threads);
         if (!parsed) {
             std::fprintf(stderr, "wordcode: --threads: %s is not a number from 1 to %u\n",
-                         quotedBytes(options.threads).c_str(), kMaxSweepThreads);
+                         quotedBytes(*options.threads).c_str(), kMaxSweepThreads);
             return 2;
         }
         threads = *parsed;
     }
     const Range range{*first, *last};
-
-    // The walk state of every worker first: running out of memory here is
-    // an ordinary failure, not one inside a thread.
-    std::vector<std::unique_ptr<Worker>> workers;
-    try {
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.push_back(std::make_unique<Worker>(coder));
-        }
-    } catch (const std::bad_alloc&) {
-        if (workers.empty()) {
-            throw;
-        }
-    }
 
     interrupted.store(false);
     const auto previousHandler = std::signal(SIGINT, onInterrupt);
@@ -263,19 +249,31 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<std::uint64_t> done{0};
     std::atomic<unsigned> running{0};
+    std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::thread> started;
-    started.reserve(workers.size());
+    workers.reserve(threads);
+    started.reserve(threads);
     std::string startFailure;
-    for (const auto& worker : workers) {
-        running.fetch_add(1);
+    // Each worker's state is made just before its thread starts, so that
+    // memory goes only to threads that run. The first worker that cannot be
+    // made or started ends the list; those running share the range.
+    for (unsigned t = 0; t < threads; ++t) {
         try {
-            started.emplace_back([&, &mine = *worker] {
-                sweepWorker(coder, range, nextChunk, done, mine);
+            workers.push_back(std::make_unique<Worker>(coder));
+            running.fetch_add(1);
+            try {
+                started.emplace_back([&, &mine = *workers.back()] {
+                    sweepWorker(coder, range, nextChunk, done, mine);
+                    running.fetch_sub(1);
+                });
+            } catch (...) {
                 running.fetch_sub(1);
-            });
+                throw;
+            }
+        } catch (const std::bad_alloc&) {
+            startFailure = "out of memory";
+            break;
         } catch (const std::exception& error) {
-            // The system gives no more threads: the ones running share the range.
-            running.fetch_sub(1);
             startFailure = error.what();
             break;
         }
@@ -289,8 +287,7 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
         std::fprintf(stderr,
                      "wordcode: sweep: only %zu of %u threads could start (%s); "
                      "sweeping on %zu\n",
-                     started.size(), threads,
-                     startFailure.empty() ? "out of memory" : startFailure.c_str(), started.size());
+                     started.size(), threads, startFailure.c_str(), started.size());
     }
     {
         // The progress line, a few times a second; the workers never wait

@@ -1,5 +1,6 @@
 #include "word_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model_statistics.h"
@@ -9,6 +10,11 @@ namespace wordcode::cli {
 
 WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), tables_(coder), modelBits_{} {
     symbolBits(kContextModel, modelBits_);
+}
+
+long shownTenths(const WordAnalysis& analysis) {
+    const double tenths = analysis.bits * 10.0;
+    return analysis.fits ? std::lround(tenths) : std::lround(std::ceil(tenths));
 }
 
 std::string normalizedWord(const WordCoder& coder, std::string_view word) {
@@ -59,7 +65,12 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
                 std::log2(static_cast<double>(widthBefore) / static_cast<double>(steps[i].width));
             widthBefore = steps[i].width;
         }
-        total = exact ? 32.0 - std::log2(static_cast<double>(steps[i].width)) : total + bits;
+        // Once a symbol gets no room, all 32 bits are spent, even when a tiny
+        // width was left that the model would call enough: what the rest
+        // costs comes on top of them, so a word that does not fit always
+        // shows more than 32 bits.
+        total = exact ? 32.0 - std::log2(static_cast<double>(steps[i].width))
+                      : std::max(total, 32.0) + bits;
         if (inWord) {
             wordBits = total;
         }

@@ -51,6 +51,10 @@ private:
     double modelBits_[kSymbolCount][kSymbolCount];  // [previous index][next index]
 };
 
+// A bits figure in tenths, as shown: to the nearest tenth, but a word that
+// does not fit is rounded up, so that it never shows 32.0 or less.
+long shownTenths(const WordAnalysis& analysis);
+
 // The word as the coder sees it.
 std::string normalizedWord(const WordCoder& coder, std::string_view word);
 

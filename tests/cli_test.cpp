@@ -221,9 +221,22 @@ std::vector<Case> cases() {
          {"--version=3"},
          "",
          "",
-         "^wordcode: --version takes no value\n",
+         "^wordcode: \"--version=3\": a flag takes no value\n",
          2},
-        {"a command's flag takes no value", {"stats", "--json=0"}, "", "", "^wordcode: .*json", 2},
+        {"a command's flag takes no value, not even true",
+         {"check", "--explain=true", "zeus"},
+         "",
+         "",
+         "^wordcode: \"--explain=true\": a flag takes no value\nRun 'wordcode check --help'",
+         2},
+        {"a command's help takes no value", {"encode", "-h=1"}, "", "", "^wordcode: \"-h=1\"", 2},
+        {"nothing after --version", {"--version", "--bogus"}, "", "", "^wordcode: --version", 2},
+        {"a parser's message shows bytes that are not text as escapes",
+         {"encode", "--x\xff\x1b[31m"},
+         "",
+         "",
+         "^wordcode: .*: --x\\\\xFF\\\\x1B\\[31m\n",
+         2},
         {"version", {"--version"}, "", "wordcode " WORDCODE_VERSION "\n", "^$", 0},
         {"sweep with first after last",
          {"sweep", "--first", "10", "--last", "F"},
@@ -248,6 +261,19 @@ std::vector<Case> cases() {
          "",
          "",
          "^wordcode: --threads: \"1025\" is not a number from 1 to 1024\n$",
+         2},
+        {"sweep with an empty thread count",
+         {"sweep", "--first", "0", "--last", "0", "--threads", ""},
+         "",
+         "",
+         "^wordcode: --threads: \"\" is not a number from 1 to 1024\n$",
+         2},
+        {"sweep quotes a bad code",
+         {"sweep", "--first", "\x1b"},
+         "",
+         "",
+         "^wordcode: --first: \"\\\\x1B\" is not a code: expected 1 to 8 hexadecimal digits, "
+         "with or without 0x\n$",
          2},
         {"sweep takes no items, after -- neither",
          {"sweep", "--first", "0", "--last", "0", "--", "garbage"},
@@ -555,7 +581,7 @@ TEST(Cli, MedianOfLongWords) {
         runProgram(WORDCODE_PATH, {"stats", "--json"}, word + "\n" + word + "\n");
     const double mean = jsonNumber(run.out, "mean_bits");
     EXPECT_GT(mean, 1024);
-    EXPECT_NEAR(jsonNumber(run.out, "median_bits"), mean, 0.06);
+    EXPECT_NEAR(jsonNumber(run.out, "median_bits"), mean, 0.1);
 }
 
 // A word fits exactly when its bits are at most 32, so the histogram's

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <random>
 #include <thread>
 
 #include "hex_code.h"
@@ -148,7 +149,7 @@ TEST(ShownText, OneRuleForEachKindOfOutput) {
         {"\xC3", "?", "\"\\ufffd\"", "\"\\xC3\""},
         {"\xC0\xAF", "??", "\"\\ufffd\\ufffd\"", "\"\\xC0\\xAF\""},
         {"\xED\xA0\x80", "???", "\"\\ufffd\\ufffd\\ufffd\"", "\"\\xED\\xA0\\x80\""},
-        {"\xC2\x85", "?", "\"\xC2\x85\"", "\"\\xC2\\x85\""},
+        {"\xC2\x85", "?", "\"\\u0085\"", "\"\\xC2\\x85\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -189,6 +190,30 @@ TEST(WordAnalysis, TrailingBytesOutsideTheAlphabetArePadding) {
         for (std::size_t i = 0; i < analysis.symbols.size(); ++i) {
             EXPECT_EQ(analysis.symbols[i].padding, i >= trimmed.size()) << i;
         }
+    }
+}
+
+// A word fits exactly when its bits are at most 32, and the figure shown
+// for one that does not never reads 32.0 or less. The listed words run out
+// with a width of 2, which the model would call room for one more likely
+// symbol; the generated ones cover the rest.
+TEST(WordAnalysis, AWordFitsExactlyWhenItsBitsAreAtMost32) {
+    const WordCoder coder;
+    const WordAnalyser analyser(coder);
+    std::vector<std::string> words = {"uahqu", "varilsqu", "i7wqu", "nuq6h", "soo&&", "a", ""};
+    std::mt19937 random(11);
+    const std::string alphabet = std::string(kPunctSymbols) + kDigitSymbols + kLetterSymbols;
+    for (int i = 0; i < 200000; ++i) {
+        std::string word(1 + random() % 9, ' ');
+        for (char& c : word) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        words.push_back(word);
+    }
+    for (const std::string& word : words) {
+        const WordAnalysis analysis = analyser.analyse(word, false);
+        ASSERT_EQ(analysis.fits, analysis.bits <= 32.0) << word << " " << analysis.bits;
+        ASSERT_EQ(analysis.fits, shownTenths(analysis) <= 320) << word;
     }
 }
 
