@@ -78,7 +78,7 @@ std::string asIs(const std::string& line) {
 // Time and the machine's size vary from run to run and machine to machine.
 std::string withoutMachineFigures(const std::string& text) {
     std::string masked =
-        std::regex_replace(text, std::regex("[0-9.]+ s on [0-9]+ threads"), "# s on # threads");
+        std::regex_replace(text, std::regex("[0-9.]+ s on [0-9]+ threads?"), "# s on # threads");
     masked = std::regex_replace(masked, std::regex("\"seconds\": [0-9.]+"), "\"seconds\": #");
     return std::regex_replace(masked, std::regex("\"threads\": [0-9]+"), "\"threads\": #");
 }
