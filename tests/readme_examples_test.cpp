@@ -4,13 +4,13 @@
 // time and of the machine (seconds, thread counts) are the one exception.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "program_runner.h"
 
 namespace {
@@ -20,14 +20,6 @@ struct Example {
     std::string script;
     std::string expected;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

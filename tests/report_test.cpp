@@ -7,11 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "program_runner.h"
 #include "report.h"
 
@@ -55,14 +54,6 @@ TEST(Report, WidthOfTheWordField) {
     EXPECT_EQ(sixteen.substr(0, 20), "<abcdefghijklmnop>: ");  // printed whole
     // A word that does not fit prints 1 and what came back.
     EXPECT_NE(fifteen.find(" 1: <"), std::string::npos) << fifteen;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 TEST(Report, ProgramOutputEqualsTheCommittedReport) {
