@@ -41,8 +41,11 @@ bool LineReader::append() {
 void LineReader::skipByteOrderMark() {
     constexpr char kMark[] = "\xEF\xBB\xBF";
     constexpr std::size_t kMarkBytes = sizeof kMark - 1;
-    // A pipe may hand over the first bytes one read at a time.
-    while (end_ - start_ < kMarkBytes && !atEnd_ && append()) {
+    // A pipe may hand over the first bytes one read at a time; read on only
+    // while what came could still be the mark, so that a short first line
+    // ("a\n" from a coprocess) is answered without waiting for more input.
+    while (end_ - start_ < kMarkBytes &&
+           std::memcmp(buffer_ + start_, kMark, end_ - start_) == 0 && !atEnd_ && append()) {
     }
     if (end_ - start_ >= kMarkBytes && std::memcmp(buffer_ + start_, kMark, kMarkBytes) == 0) {
         start_ += kMarkBytes;
