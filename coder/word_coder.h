@@ -49,6 +49,9 @@ extern const ModelEntry kContextModel[kSymbolCount][kSymbolCount];
 
 using ContextTable = ModelEntry[kSymbolCount][kSymbolCount];
 
+// Identifies a table's contents; store it beside codes, which mean nothing without their table.
+std::uint32_t modelFingerprint(const ContextTable& table);
+
 // One coded symbol of an encoding walk.
 struct WalkStep {
     unsigned char symbol;  // as normalised
