@@ -6,11 +6,14 @@
 // 58882 words fitted, 14722 held out; refined for the share of words that fit.
 // Held-out words that round-trip: 8764 of 14722 (59.53 %).
 // Row 0, the weights of the space and the order of every row are fixed.
+// Fingerprint: D2177658
 #include "word_coder.h"
 
 namespace wordcode {
 
 // clang-format off
+extern const char* const kContextModelTrainedOn[] = {"/usr/share/dict/american-english", nullptr};
+
 const ModelEntry kContextModel[kSymbolCount][kSymbolCount] = {
     {  // row 0: after space
         {' ',     2}, {'s',  3318}, {'l',  2215}, {'a',  2079}, {'m',  2114}, {'p',  2146},

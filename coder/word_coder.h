@@ -46,6 +46,8 @@ static_assert(sizeof(ModelEntry) == 3, "ModelEntry must be packed to 3 bytes");
 // Row r serves the symbol that follows the symbol of index r; row 0 (the
 // space) also serves the first symbol of every word.
 extern const ModelEntry kContextModel[kSymbolCount][kSymbolCount];
+// The word lists the built-in table was trained on, nullptr-terminated.
+extern const char* const kContextModelTrainedOn[];
 
 using ContextTable = ModelEntry[kSymbolCount][kSymbolCount];
 

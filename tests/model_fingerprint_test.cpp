@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "file_contents.h"
+#include "model_writer.h"
 #include "word_coder.h"
 
 namespace wordcode::tools {
@@ -23,7 +26,8 @@ std::uint32_t fnv1a(std::string_view bytes) {
     return hash;
 }
 
-// Symbol, weight's low byte, weight's high byte, entry after entry, row after row.
+// Symbol, weight's low byte, weight's high byte, entry after entry, row after
+// row.
 std::string serialise(const ContextTable& table) {
     std::string bytes;
     for (const auto& row : table) {
@@ -35,6 +39,12 @@ std::string serialise(const ContextTable& table) {
         }
     }
     return bytes;
+}
+
+std::string hex8(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    return text;
 }
 
 TEST(ModelFingerprint, ReferenceGivesTheKnownFnv1aVectors) {
@@ -70,6 +80,49 @@ TEST(ModelFingerprint, ChangesWithAnyWeightOrTheOrderOfEntries) {
         EXPECT_NE(modelFingerprint(table), builtIn);
         EXPECT_EQ(modelFingerprint(table), fnv1a(serialise(table)));
     }
+}
+
+TEST(ModelFingerprint, CommittedModelStatesItsFingerprintInItsHeader) {
+    const std::string text = readFile(CONTEXT_MODEL_PATH);
+    const std::string_view label = "\n// Fingerprint: ";
+    const std::size_t at = text.find(label);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(at, text.find("\n#include"));
+    EXPECT_EQ(text.substr(at + label.size(), 9), hex8(modelFingerprint(kContextModel)) + "\n");
+}
+
+TEST(ModelFingerprint, BuiltInModelNamesTheListItWasTrainedOn) {
+    ASSERT_NE(kContextModelTrainedOn[0], nullptr);
+    EXPECT_STREQ(kContextModelTrainedOn[0], "/usr/share/dict/american-english");
+    EXPECT_EQ(kContextModelTrainedOn[1], nullptr);
+}
+
+TEST(ModelWriter, HeaderEndsWithTheTablesFingerprint) {
+    static ModelTable table;
+    fillNoDataTable(table);
+    const std::string text = renderContextModel(table, {"first", "", "last"}, {});
+    const std::string expected =
+        "// Generated file: do not edit by hand.\n// "
+        "first\n//\n// last\n// Fingerprint: " +
+        hex8(modelFingerprint(table)) + "\n#include ";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_NE(text.find("= {nullptr};\n"), std::string::npos);
+}
+
+TEST(ModelWriter, WritesEachTrainingPathAsALiteralOfExactlyItsBytes) {
+    static ModelTable table;
+    fillNoDataTable(table);
+    const std::string text =
+        renderContextModel(table, {},
+                           {"/plain/path", "quote\"back\\slash", "tab\tnew\nline",
+                            std::string("\x01") + "7", "\x7F\xC3\xA9", "what?\?=/"});
+    // An octal escape takes at most three digits, so "\0017" is byte 1, then '7'.
+    const std::string expected =
+        R"(extern const char* const kContextModelTrainedOn[] = {"/plain/path", )"
+        R"("quote\"back\\slash", "tab\011new\012line", "\0017", "\177\303\251", )"
+        R"("what\?\?=/", nullptr};)"
+        "\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text.substr(0, 400);
 }
 
 }  // namespace

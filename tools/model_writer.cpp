@@ -25,6 +25,28 @@ std::string entryText(const ModelEntry& entry) {
     return text;
 }
 
+// A path as a string literal. Control bytes and bytes past ASCII are written
+// as three-digit octal escapes, which never take in a digit that follows, so
+// the file stays plain ASCII and the string holds exactly the path's bytes;
+// an escaped question mark can never start a trigraph.
+std::string stringLiteral(const std::string& bytes) {
+    std::string literal = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || c == '?') {
+            literal += '\\';
+            literal += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(byte));
+            literal += escape;
+        } else {
+            literal += c;
+        }
+    }
+    return literal + '"';
+}
+
 }  // namespace
 
 void fillNoDataTable(ModelTable& table) {
@@ -41,18 +63,30 @@ void fillNoDataTable(ModelTable& table) {
     }
 }
 
-std::string renderContextModel(const ModelTable& table,
-                               const std::vector<std::string>& headerLines) {
+std::string renderContextModel(const ModelTable& table, const std::vector<std::string>& headerLines,
+                               const std::vector<std::string>& trainedOn) {
     std::string text = "// Generated file: do not edit by hand.\n";
     for (const std::string& line : headerLines) {
         text += line.empty() ? "//\n" : "// " + line + "\n";
     }
+    char fingerprint[32];
+    std::snprintf(fingerprint, sizeof fingerprint, "// Fingerprint: %08X\n",
+                  static_cast<unsigned>(modelFingerprint(table)));
+    text += fingerprint;
     text +=
         "#include \"word_coder.h\"\n"
         "\n"
         "namespace wordcode {\n"
         "\n"
         "// clang-format off\n"
+        "extern const char* const kContextModelTrainedOn[] = {";
+    for (const std::string& path : trainedOn) {
+        text += stringLiteral(path);
+        text += ", ";
+    }
+    text +=
+        "nullptr};\n"
+        "\n"
         "const ModelEntry kContextModel[kSymbolCount][kSymbolCount] = {\n";
     for (unsigned r = 0; r < kSymbolCount; ++r) {
         text += "    {  // row ";

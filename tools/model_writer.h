@@ -10,9 +10,11 @@
 namespace wordcode::tools {
 
 // The source text of coder/context_model.cpp. headerLines go into its
-// opening comment after the line that says the file is generated.
-std::string renderContextModel(const ModelTable& table,
-                               const std::vector<std::string>& headerLines);
+// opening comment after the line that says the file is generated, followed
+// by the table's fingerprint; trainedOn becomes kContextModelTrainedOn, each
+// path byte for byte.
+std::string renderContextModel(const ModelTable& table, const std::vector<std::string>& headerLines,
+                               const std::vector<std::string>& trainedOn);
 
 // The table with the fixed layout and entries 1 to 39 of rows 1 to 41 at
 // the no-data weights floor(32768 / (42 - j)): every symbol still to come

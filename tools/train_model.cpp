@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.output.empty()) {
-        const std::string text =
-            renderContextModel(chosen, headerLines(options, keepRefined, chosenFigures));
+        const std::string text = renderContextModel(
+            chosen, headerLines(options, keepRefined, chosenFigures), options.lists);
         const std::string error = writeFileAtomically(options.output, text);
         if (!error.empty()) {
             std::fprintf(stderr, "train_model: %s\n", error.c_str());
