@@ -38,7 +38,8 @@ dpkg-deb -c "$deb" | grep -q " $copyright\$"
 echo "install: the .deb holds the licence as $copyright"
 apt-get install -y -q "./$deb"
 wordcode --help | grep -q 'Usage: wordcode'
-[ "$(wordcode --version)" = "wordcode $(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]
+version=$(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})"
 MANPAGER=cat man wordcode | grep -q 'pack short words into 32-bit codes'
 roundtrip | cmp - tests/data/expected_report.txt
 cmake -S examples/consumer -B "$work/with-system"

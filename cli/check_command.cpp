@@ -1,4 +1,5 @@
-// check: whether each word fits, and with --explain what each symbol cost.
+// check: whether each word is exact, fits only after folding or does not
+// fit; with --explain what each symbol cost, with --json one object a word.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -49,24 +50,51 @@ void printExplanation(const WordAnalysis& analysis) {
     }
 }
 
+const char* verdictOf(const WordAnalysis& analysis) {
+    if (analysis.exact) {
+        return "exact";
+    }
+    return analysis.fits ? "fits after folding" : "does not fit";
+}
+
+void printJson(std::string_view word, const WordAnalysis& analysis) {
+    char code[9] = {};
+    formatCode(analysis.code, code);
+    std::printf(
+        "{\"word\": %s, \"code\": \"%s\", \"fits\": %s, \"exact\": %s, \"decoded\": %s, "
+        "\"bits\": %.1f}\n",
+        jsonString(word).c_str(), code, analysis.fits ? "true" : "false",
+        analysis.exact ? "true" : "false", jsonString(withoutPadding(analysis.decoded)).c_str(),
+        static_cast<double>(shownTenths(analysis)) / 10.0);
+}
+
+void printLine(std::string_view word, const WordAnalysis& analysis) {
+    char code[9] = {};
+    formatCode(analysis.code, code);
+    std::printf("%s %s  %-18s <%s>%*s %5.1f bits\n", wordColumn(word).c_str(), code,
+                verdictOf(analysis), analysis.decoded.c_str(),
+                static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "",
+                static_cast<double>(shownTenths(analysis)) / 10.0);
+}
+
 }  // namespace
 
-int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool explain) {
+int runCheck(const WordCoder& coder, const std::vector<std::string>& words,
+             const CheckOptions& options) {
     const WordAnalyser analyser(coder);
     Problems problems;
-    bool allFit = true;
+    bool allPass = true;
     forEachItem(
         words,
         [&](std::string_view word, const std::string&) {
-            const WordAnalysis analysis = analyser.analyse(word, explain);
-            allFit = allFit && analysis.fits;
-            char code[9] = {};
-            formatCode(analysis.code, code);
-            std::printf("%s %s  %-12s <%s>%*s %5.1f bits\n", wordColumn(word).c_str(), code,
-                        analysis.fits ? "fits" : "does not fit", analysis.decoded.c_str(),
-                        static_cast<int>(kDecodeCapacity - 1 - analysis.decoded.size()), "",
-                        static_cast<double>(shownTenths(analysis)) / 10.0);
-            if (explain) {
+            const WordAnalysis analysis = analyser.analyse(word, options.explain);
+            allPass = allPass && (options.strict ? analysis.exact : analysis.fits);
+            if (options.json) {
+                printJson(word, analysis);
+                return;
+            }
+            printLine(word, analysis);
+            if (options.explain) {
                 printExplanation(analysis);
             }
         },
@@ -74,7 +102,7 @@ int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool
     if (problems.any()) {
         return 2;
     }
-    return allFit ? 0 : 1;
+    return allPass ? 0 : 1;
 }
 
 }  // namespace wordcode::cli

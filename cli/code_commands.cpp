@@ -11,22 +11,38 @@
 
 namespace wordcode::cli {
 
-int runEncode(const WordCoder& coder, const std::vector<std::string>& words) {
+int runEncode(const WordCoder& coder, const std::vector<std::string>& words, bool strict) {
     Problems problems;
     // The fast walks reuse what consecutive words share; same codes.
     const auto encoder = std::make_unique<FastEncoder>(coder);
+    const auto decoder = std::make_unique<FastDecoder>(coder);
+    bool allExact = true;
     std::string text;
     forEachItem(
         words,
-        [&](std::string_view word, const std::string&) {
+        [&](std::string_view word, const std::string& origin) {
             text.assign(word);  // the coder reads a NUL-terminated word
+            const std::uint32_t code = encoder->encode(text.c_str());
+            if (strict) {
+                char decoded[kDecodeCapacity];
+                decoder->decode(code, decoded, sizeof decoded);
+                if (!isExact(word, decoded)) {
+                    allExact = false;
+                    message(origin, quotedBytes(word) + " is not exact: it comes back as " +
+                                        quotedBytes(withoutPadding(decoded)));
+                    return;
+                }
+            }
             char line[9];
-            formatCode(encoder->encode(text.c_str()), line);
+            formatCode(code, line);
             line[8] = '\n';
             std::fwrite(line, 1, sizeof line, stdout);
         },
         problems);
-    return problems.any() ? 2 : 0;
+    if (problems.any()) {
+        return 2;
+    }
+    return allExact ? 0 : 1;
 }
 
 int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, bool keepPadding) {

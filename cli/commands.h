@@ -10,9 +10,28 @@
 
 namespace wordcode::cli {
 
-int runEncode(const WordCoder& coder, const std::vector<std::string>& words);
+// With strict, a word that is not exact is reported and not encoded, and
+// the status is 1.
+int runEncode(const WordCoder& coder, const std::vector<std::string>& words, bool strict);
 int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, bool keepPadding);
-int runCheck(const WordCoder& coder, const std::vector<std::string>& words, bool explain);
+struct CheckOptions {
+    bool explain = false;
+    bool json = false;
+    bool strict = false;  // status 1 unless every word is exact, not just fits
+};
+int runCheck(const WordCoder& coder, const std::vector<std::string>& words,
+             const CheckOptions& options);
+
+// A table's fingerprint as 8 upper-case hex digits: store it beside the
+// codes, which mean nothing without their table.
+std::string modelFingerprintText(const ContextTable& table);
+
+// The built-in model: fingerprint, training lists, the invariant check;
+// status 1 if the check fails.
+int runModel(bool json);
+
+// Status 1 when two or more distinct keys share a code.
+int runCollisions(const WordCoder& coder, const std::vector<std::string>& files, bool json);
 int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool json);
 
 // --threads takes 1 to this many. Each thread holds about 50 KB of walk

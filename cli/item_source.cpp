@@ -24,10 +24,14 @@ constexpr int kReadFlags = O_RDONLY;
 
 namespace wordcode::cli {
 
-void Problems::report(const std::string& origin, const std::string& what) {
+void message(const std::string& origin, const std::string& what) {
     std::fflush(stdout);  // keep good results ahead of the message on a shared terminal
     clearProgressLine();
     std::fprintf(stderr, "wordcode: %s: %s\n", origin.c_str(), what.c_str());
+}
+
+void Problems::report(const std::string& origin, const std::string& what) {
+    message(origin, what);
     any_ = true;
 }
 
@@ -46,7 +50,7 @@ bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Pro
         switch (status) {
             case LineReader::Status::Line:
                 handle(line, origin());
-                checkOutput();  // stop reading once results can no longer be written
+                resultWritten();  // stop reading once results can no longer be written
                 break;
             case LineReader::Status::TooLong:
                 problems.report(origin(),
@@ -79,7 +83,7 @@ void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& h
             continue;
         }
         handle(arguments[i], origin);
-        checkOutput();
+        resultWritten();
     }
 }
 

@@ -13,8 +13,12 @@ namespace wordcode::cli {
 // "argument 2", "standard input:7", "words.txt:7".
 using ItemHandler = std::function<void(std::string_view item, const std::string& origin)>;
 
-// Reports a problem with one input on standard error, as
-// "wordcode: ORIGIN: WHAT", and remembers that the run failed.
+// Writes "wordcode: ORIGIN: WHAT" on standard error, after the results
+// written so far and clear of any progress line.
+void message(const std::string& origin, const std::string& what);
+
+// Reports a problem with one input as message does, and remembers that the
+// run failed.
 class Problems {
 public:
     void report(const std::string& origin, const std::string& what);

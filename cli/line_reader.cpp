@@ -44,8 +44,8 @@ void LineReader::skipByteOrderMark() {
     // A pipe may hand over the first bytes one read at a time; read on only
     // while what came could still be the mark, so that a short first line
     // ("a\n" from a coprocess) is answered without waiting for more input.
-    while (end_ - start_ < kMarkBytes &&
-           std::memcmp(buffer_ + start_, kMark, end_ - start_) == 0 && !atEnd_ && append()) {
+    while (end_ - start_ < kMarkBytes && std::memcmp(buffer_ + start_, kMark, end_ - start_) == 0 &&
+           !atEnd_ && append()) {
     }
     if (end_ - start_ >= kMarkBytes && std::memcmp(buffer_ + start_, kMark, kMarkBytes) == 0) {
         start_ += kMarkBytes;

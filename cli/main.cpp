@@ -100,37 +100,69 @@ int run(int argc, char** argv) {
     CLI::App app{"Packs short words into 32-bit codes and gets them back.", "wordcode"};
     // A flag takes no value: "--json=0" or "--version=3" is a mistake, not a setting.
     app.option_defaults()->disable_flag_override();
-    app.set_version_flag("--version", "wordcode " WORDCODE_VERSION)->disable_flag_override();
+    // The version names the table too: a code means nothing without it.
+    app.set_version_flag("--version",
+                         "wordcode " WORDCODE_VERSION " (built-in model " +
+                             wordcode::cli::modelFingerprintText(wordcode::kContextModel) + ")")
+        ->disable_flag_override();
     app.require_subcommand(1, 1);
     app.allow_windows_style_options(false);  // "/usr/share/dict/words" is a file, not an option
 
     std::vector<std::string> items;
     bool keepPadding = false;
-    bool explain = false;
+    bool strictEncode = false;
     bool json = false;
+    bool lineBuffered = false;
+    wordcode::cli::CheckOptions checkOptions;
     const std::string itemsDone = std::string("0 on success, ") + kItemStatuses;
+    const char* lineBufferedHelp = "Write each result at once, not in blocks (for a coprocess)";
 
     CLI::App* encode = app.add_subcommand("encode", "Print the code of each word (8 hex digits).");
     encode->add_option("WORD", items, "Words to encode; an empty word is a word")->type_name("");
-    encode->footer(commandFooter("WORD", itemsDone));
+    encode->add_flag("--strict", strictEncode,
+                     "Refuse a word that is not exact: report it instead of its code");
+    encode->add_flag("--line-buffered", lineBuffered, lineBufferedHelp);
+    encode->footer(commandFooter(
+        "WORD", std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
 
     CLI::App* decode = app.add_subcommand("decode", "Print the text each code decodes to.");
     decode->add_option("CODE", items, "Codes: 1 to 8 hex digits, either case, optional 0x")
         ->type_name("");
     decode->add_flag("--keep-padding", keepPadding, "Keep the padding spaces at the end");
+    decode->add_flag("--line-buffered", lineBuffered, lineBufferedHelp);
     decode->footer(commandFooter("CODE", itemsDone));
 
     CLI::App* check = app.add_subcommand(
-        "check", "Say whether each word round-trips; exit status 1 if any does not.");
+        "check", "Say whether each word is exact, fits after folding or does not fit.");
     check->add_option("WORD", items, "Words to check")->type_name("");
-    check->add_flag("--explain", explain, "Show what each coded symbol cost");
+    CLI::Option* explain =
+        check->add_flag("--explain", checkOptions.explain, "Show what each coded symbol cost");
+    check->add_flag("--json", checkOptions.json, "Print one JSON object a word (JSON Lines)")
+        ->excludes(explain);
+    check->add_flag("--strict", checkOptions.strict,
+                    "Exit status 1 unless every word is exact, not just fits");
+    check->add_flag("--line-buffered", lineBuffered, lineBufferedHelp);
     check->footer(commandFooter(
-        "WORD", std::string("0 when every word fits, 1 when one does not, ") + kItemStatuses));
+        "WORD", std::string("0 when every word fits (with --strict: is exact), 1 when one does "
+                            "not, ") +
+                    kItemStatuses));
+
+    CLI::App* collisions =
+        app.add_subcommand("collisions", "List the codes that two or more distinct words share.");
+    collisions->add_option("FILE", items, "Word lists, one word per line")->type_name("");
+    collisions->add_flag("--json", json, "Print one JSON object a group (JSON Lines)");
+    collisions->footer(commandFooter(
+        "FILE", std::string("0 when no two words share a code, 1 when some do, ") + kItemStatuses));
 
     CLI::App* stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
     stats->add_option("FILE", items, "Word lists, one word per line")->type_name("");
     stats->add_flag("--json", json, "Print one JSON object");
     stats->footer(commandFooter("FILE", itemsDone));
+
+    CLI::App* model = app.add_subcommand(
+        "model", "Show the model: its fingerprint, what it was trained on, its check.");
+    model->add_flag("--json", json, "Print one JSON object");
+    model->footer(commandFooter("", "0 when the model's invariants hold, 1 when not"));
 
     wordcode::cli::SweepOptions sweepOptions;
     CLI::App* sweep = app.add_subcommand(
@@ -194,12 +226,17 @@ int run(int argc, char** argv) {
 
     const wordcode::WordCoder coder;
     int status = 0;
+    wordcode::cli::setLineBuffered(lineBuffered);
     if (encode->parsed()) {
-        status = wordcode::cli::runEncode(coder, items);
+        status = wordcode::cli::runEncode(coder, items, strictEncode);
     } else if (decode->parsed()) {
         status = wordcode::cli::runDecode(coder, items, keepPadding);
     } else if (check->parsed()) {
-        status = wordcode::cli::runCheck(coder, items, explain);
+        status = wordcode::cli::runCheck(coder, items, checkOptions);
+    } else if (collisions->parsed()) {
+        status = wordcode::cli::runCollisions(coder, items, json);
+    } else if (model->parsed()) {
+        status = wordcode::cli::runModel(json);
     } else if (stats->parsed()) {
         status = wordcode::cli::runStats(coder, items, json);
     } else {

@@ -14,6 +14,25 @@ void checkOutput() {
     }
 }
 
+namespace {
+
+bool flushEachResult = false;
+
+}  // namespace
+
+void setLineBuffered(bool lineBuffered) {
+    flushEachResult = lineBuffered;
+}
+
+void resultWritten() {
+    // An explicit flush rather than the stream's line mode, which some C
+    // runtimes treat as full buffering.
+    if (flushEachResult && std::fflush(stdout) != 0) {
+        throw OutputError{errno};
+    }
+    checkOutput();
+}
+
 void finishOutput() {
     if (std::fflush(stdout) != 0) {
         throw OutputError{errno};

@@ -16,6 +16,14 @@ struct OutputError {
 // start. Cheap: called after every result.
 void checkOutput();
 
+// With line buffering each result is written as soon as it is made, as
+// for a coprocess that waits for each answer; otherwise results go out in
+// blocks.
+void setLineBuffered(bool lineBuffered);
+
+// After each result: flushes it when line-buffered, then checks output.
+void resultWritten();
+
 // Flushes standard output, then checks it as checkOutput does.
 void finishOutput();
 

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "hex_code.h"
 #include "item_source.h"
+#include "key_store.h"
 #include "progress_line.h"
 #include "shown_text.h"
 #include "word_analysis.h"
@@ -42,8 +45,14 @@ std::size_t bucketOf(double bits) {
 }
 
 struct Totals {
+    explicit Totals(const WordCoder& coder) : keys(std::make_unique<KeyStore>(coder)) {}
+
     std::size_t words = 0;
     std::size_t fit = 0;
+    std::size_t exact = 0;
+    std::size_t folded = 0;  // words whose key an earlier word had
+    std::unique_ptr<KeyStore> keys;
+    CollisionCounts collisions;  // once finish() has run
     std::size_t radixFit = 0;
     std::size_t emptyLines = 0;
     double bits = 0;
@@ -54,6 +63,8 @@ struct Totals {
 
     void add(const WordCoder& coder, const WordAnalysis& analysis, std::string_view word) {
         ++words;
+        exact += analysis.exact ? 1U : 0U;
+        folded += keys->add(word, analysis.code) ? 0U : 1U;
         if (analysis.fits) {
             ++fit;
             if (word.size() > longestFit.size()) {
@@ -75,6 +86,12 @@ struct Totals {
             ++tenthsAbove[tenth];
         }
         ++buckets[bucketOf(analysis.bits)];
+    }
+
+    // The collision groups, once every word is in; the keys are let go.
+    void finish() {
+        collisions = keys->collisions();
+        keys.reset();
     }
 
     double percent(std::size_t part) const {
@@ -105,32 +122,77 @@ struct Totals {
     }
 };
 
-void printJson(const Totals& totals) {
-    std::printf(
-        "{\"words\": %zu, \"fit\": %zu, \"fit_percent\": %.2f, \"mean_bits\": %.2f, "
-        "\"median_bits\": %.1f, \"radix_fit\": %zu, \"radix_fit_percent\": %.2f, "
-        "\"longest_fit\": %s, \"empty_lines\": %zu, \"histogram\": [",
-        totals.words, totals.fit, totals.percent(totals.fit), totals.meanBits(),
-        totals.medianBits(), totals.radixFit, totals.percent(totals.radixFit),
-        jsonString(totals.longestFit).c_str(), totals.emptyLines);
+struct FileFigures {
+    std::string name;
+    std::unique_ptr<Totals> totals;
+};
+
+// The figures that each file has too.
+std::string jsonFigures(const Totals& totals) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "\"words\": %zu, \"fit\": %zu, \"fit_percent\": %.2f, \"exact\": %zu, "
+                  "\"exact_percent\": %.2f, \"collision_groups\": %zu, \"colliding_words\": %zu, "
+                  "\"folded_words\": %zu, \"mean_bits\": %.2f, \"median_bits\": %.1f, "
+                  "\"radix_fit\": %zu, \"radix_fit_percent\": %.2f, ",
+                  totals.words, totals.fit, totals.percent(totals.fit), totals.exact,
+                  totals.percent(totals.exact), totals.collisions.groups,
+                  totals.collisions.collidingWords, totals.folded, totals.meanBits(),
+                  totals.medianBits(), totals.radixFit, totals.percent(totals.radixFit));
+    return text + std::string("\"longest_fit\": ") + jsonString(totals.longestFit) +
+           ", \"empty_lines\": " + std::to_string(totals.emptyLines);
+}
+
+void printJson(const Totals& totals, const std::vector<FileFigures>& files) {
+    std::printf("{%s, \"model\": \"%s\", \"histogram\": [", jsonFigures(totals).c_str(),
+                modelFingerprintText(kContextModel).c_str());
     for (std::size_t b = 0; b <= kBuckets; ++b) {
         std::printf("%s{\"from_bits\": %zu, \"words\": %zu}", b == 0 ? "" : ", ", b * kBucketBits,
                     totals.buckets[b]);
     }
-    std::printf("]}\n");
+    std::printf("]");
+    if (files.size() > 1) {
+        std::printf(", \"files\": [");
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            std::printf("%s{\"file\": %s, %s}", f == 0 ? "" : ", ",
+                        jsonString(files[f].name).c_str(), jsonFigures(*files[f].totals).c_str());
+        }
+        std::printf("]");
+    }
+    std::printf("}\n");
 }
 
-void printText(const Totals& totals) {
+void printFileLines(const std::vector<FileFigures>& files) {
+    std::printf("files:\n");
+    for (const FileFigures& file : files) {
+        const Totals& totals = *file.totals;
+        std::printf(
+            "  %s: %zu words, %zu fit (%.2f %%), %zu exact (%.2f %%), %zu collision "
+            "groups, %zu folded\n",
+            shownText(file.name).c_str(), totals.words, totals.fit, totals.percent(totals.fit),
+            totals.exact, totals.percent(totals.exact), totals.collisions.groups, totals.folded);
+    }
+}
+
+void printText(const Totals& totals, const std::vector<FileFigures>& files) {
     std::printf("words:          %zu\n", totals.words);
-    std::printf("round-trip:     %zu (%.2f %%)\n", totals.fit, totals.percent(totals.fit));
+    std::printf("fit:            %zu (%.2f %%)\n", totals.fit, totals.percent(totals.fit));
+    std::printf("exact:          %zu (%.2f %%)\n", totals.exact, totals.percent(totals.exact));
     std::printf("radix packing:  %zu (%.2f %%), five symbols in 32 bits\n", totals.radixFit,
                 totals.percent(totals.radixFit));
     std::printf("mean bits:      %.2f\n", totals.meanBits());
     std::printf("median bits:    %.1f\n", totals.medianBits());
     std::printf("longest fit:    %s\n",
                 totals.longestFit.empty() ? "(none)" : shownText(totals.longestFit).c_str());
+    std::printf("collisions:     %zu groups, %zu words\n", totals.collisions.groups,
+                totals.collisions.collidingWords);
+    std::printf("folded words:   %zu\n", totals.folded);
     if (totals.emptyLines > 0) {
         std::printf("empty lines:    %zu, not counted as words\n", totals.emptyLines);
+    }
+    std::printf("model:          %s (built-in)\n", modelFingerprintText(kContextModel).c_str());
+    if (files.size() > 1) {
+        printFileLines(files);
     }
     std::size_t first = kBuckets + 1;
     std::size_t last = 0;
@@ -169,34 +231,49 @@ void printText(const Totals& totals) {
 int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool json) {
     const WordAnalyser analyser(coder);
     Problems problems;
-    Totals totals;
+    Totals totals(coder);
+    std::vector<FileFigures> perFile;
     bool read = false;
     {
         ProgressLine progress;
+        std::unique_ptr<Totals> fileTotals;
         const ItemHandler add = [&](std::string_view word, const std::string&) {
             if (word.empty()) {
                 ++totals.emptyLines;  // a blank line in a list is not a word
+                ++fileTotals->emptyLines;
                 return;
             }
-            totals.add(coder, analyser.analyse(word, false), word);
+            const WordAnalysis analysis = analyser.analyse(word, false);
+            totals.add(coder, analysis, word);
+            fileTotals->add(coder, analysis, word);
             if (totals.words % kWordsPerProgressCheck == 0 && progress.due()) {
                 progress.show("wordcode: " + std::to_string(totals.words) + " words read");
             }
         };
+        // Each file's figures as well; its keys are let go once it is read.
+        const auto readFile = [&](const std::string& file) {
+            fileTotals = std::make_unique<Totals>(coder);
+            const bool ok = forEachLineOfFile(file, add, problems);
+            fileTotals->finish();
+            perFile.push_back(
+                FileFigures{file == "-" ? "standard input" : file, std::move(fileTotals)});
+            return ok;
+        };
         if (files.empty()) {
-            read = forEachLineOfFile("-", add, problems);
+            read = readFile("-");
         }
         for (const std::string& file : files) {
-            read = forEachLineOfFile(file, add, problems) || read;
+            read = readFile(file) || read;
         }
     }
     if (!read) {
         return 2;  // nothing was read: no figures to show
     }
+    totals.finish();
     if (json) {
-        printJson(totals);
+        printJson(totals, perFile);
     } else {
-        printText(totals);
+        printText(totals, perFile);
     }
     return problems.any() ? 2 : 0;
 }

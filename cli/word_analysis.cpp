@@ -12,6 +12,28 @@ WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), tables_(code
     symbolBits(kContextModel, modelBits_);
 }
 
+std::string_view withoutPadding(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+bool isExact(std::string_view word, std::string_view decoded) {
+    decoded = withoutPadding(decoded);
+    if (word.size() != decoded.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        auto byte = static_cast<unsigned char>(word[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+        }
+        if (byte != static_cast<unsigned char>(decoded[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 long shownTenths(const WordAnalysis& analysis) {
     const double tenths = analysis.bits * 10.0;
     return analysis.fits ? std::lround(tenths) : std::lround(std::ceil(tenths));
@@ -36,6 +58,7 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     coder_.decode(walk.code, decoded, kDecodeCapacity);
     result.decoded = decoded;
     result.fits = coder_.compare(text.c_str(), decoded) == 0;
+    result.exact = isExact(word, result.decoded);
 
     // Walk the word's symbols, then the padding that was coded after them.
     // The word ends with its last symbol that is not a space: bytes after it

@@ -30,7 +30,8 @@ struct SymbolCost {
 
 struct WordAnalysis {
     std::uint32_t code = 0;
-    bool fits = false;
+    bool fits = false;                // the match check's verdict
+    bool exact = false;               // the decoded text, padding removed, is the word case-folded
     std::string decoded;              // as the report's 20-byte buffer holds it
     double bits = 0;                  // 32 - log2(width after the word's last non-space)
     std::vector<SymbolCost> symbols;  // filled only when asked for
@@ -54,6 +55,14 @@ private:
 // A bits figure in tenths, as shown: to the nearest tenth, but a word that
 // does not fit is rounded up, so that it never shows 32.0 or less.
 long shownTenths(const WordAnalysis& analysis);
+
+// The text without its padding, the spaces at its end.
+std::string_view withoutPadding(std::string_view text);
+
+// Whether decoded, padding removed, is the word with upper case folded to
+// lower case: the word comes back as it went in, not just as the coder
+// sees it ("C++" fits as "c" but is not exact).
+bool isExact(std::string_view word, std::string_view decoded);
 
 // The word as the coder sees it.
 std::string normalizedWord(const WordCoder& coder, std::string_view word);

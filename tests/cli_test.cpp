@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <regex>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_contents.h"
 #include "program_runner.h"
 #include "word_coder.h"
 
@@ -203,6 +206,49 @@ std::vector<Case> cases() {
          "^wordcode: standard output: write error: Bad file descriptor\n$",
          2,
          OutputTarget::Closed},
+        {"encode --strict refuses a word that is not exact, and encodes the rest",
+         {"encode", "--strict", "a", "A.", "s"},
+         "",
+         "297CC832\n00040000\n",
+         "^wordcode: argument 2: \"A\\.\" is not exact: it comes back as \"a\"\n$",
+         1},
+        {"bad input outranks --strict",
+         {"encode", "--strict"},
+         std::string("A.\n\0\na\n", 7),
+         "297CC832\n",
+         "^wordcode: standard input:1: \"A\\.\" is not exact.*\n"
+         "wordcode: standard input:2: holds a NUL byte; skipped\n$",
+         2},
+        {"check passes a word that fits after folding", {"check", "a", "A."}, "", nullptr, "^$", 0},
+        {"check --strict wants every word exact",
+         {"check", "--strict", "a", "A."},
+         "",
+         nullptr,
+         "^$",
+         1},
+        {"check --strict with exact words", {"check", "--strict", "a", "s"}, "", nullptr, "^$", 0},
+        {"check --json, one object a word",
+         {"check", "--json", "a", "A."},
+         "",
+         "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, "
+         "\"decoded\": \"a\", \"bits\": 4.2}\n"
+         "{\"word\": \"A.\", \"code\": \"297CC832\", \"fits\": true, \"exact\": false, "
+         "\"decoded\": \"a\", \"bits\": 4.2}\n",
+         "^$",
+         0},
+        {"check --json and --explain do not mix",
+         {"check", "--json", "--explain", "a"},
+         "",
+         "",
+         "^wordcode: ",
+         2},
+        {"collisions of a list without any", {"collisions", FRUIT_WORDS_PATH}, "", "", "^$", 0},
+        {"collisions of a missing list",
+         {"collisions", "/nonexistent/words"},
+         "",
+         "",
+         "^wordcode: /nonexistent/words: No such file or directory\n$",
+         2},
         {"unknown command",
          {"frobnicate"},
          "",
@@ -237,7 +283,7 @@ std::vector<Case> cases() {
          "",
          "^wordcode: .*: --x\\\\xFF\\\\x1B\\[31m\n",
          2},
-        {"version", {"--version"}, "", "wordcode " WORDCODE_VERSION "\n", "^$", 0},
+        {"version", {"--version"}, "", nullptr, "^$", 0},
         {"sweep with first after last",
          {"sweep", "--first", "10", "--last", "F"},
          "",
@@ -304,13 +350,35 @@ TEST(Cli, TableOfCases) {
 }
 
 TEST(Cli, CheckLines) {
-    const ProgramRun run = runProgram(WORDCODE_PATH, {"check", "a", "Communication", "s"});
+    const ProgramRun run =
+        runProgram(WORDCODE_PATH, {"check", "a", "Communication", "s", "A.", "Faberg\xC3\xA9"});
     EXPECT_EQ(run.status, 1);
+    // The three verdicts: exact, fits only after folding, does not fit; the
+    // columns line up whatever the word's bytes.
     const std::regex lines(
-        "a {19} 297CC832  fits {9}<a   > {16}  4\\.2 bits\n"
-        "Communication {7} [0-9A-F]{8}  does not fit <communic> {12}[ 0-9]{3}\\.[0-9] bits\n"
-        "s {19} 00040000  fits {9}<s   > {16}[ 0-9]{3}\\.[0-9] bits\n");
+        "a {19} 297CC832  exact {14}<a   > {16}  4\\.2 bits\n"
+        "Communication {7} [0-9A-F]{8}  does not fit {7}<communic> {12}[ 0-9]{3}\\.[0-9] bits\n"
+        "s {19} 00040000  exact {14}<s   > {16}[ 0-9]{3}\\.[0-9] bits\n"
+        "A\\. {18} 297CC832  fits after folding <a   > {16}  4\\.2 bits\n"
+        // Two bytes in one column; "." for each, as regex bytes above 127 are not portable.
+        "Faberg.. {13} [0-9A-F]{8}  fits after folding <faberg ?> +[ 0-9]{3}\\.[0-9] bits\n");
     EXPECT_TRUE(std::regex_match(run.out, lines)) << run.out;
+}
+
+// --version names the version and the table the codes are made with.
+TEST(Cli, VersionNamesTheModel) {
+    char fingerprint[16];
+    std::snprintf(fingerprint, sizeof fingerprint, "%08X",
+                  wordcode::modelFingerprint(wordcode::kContextModel));
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"--version"});
+    EXPECT_EQ(run.out,
+              std::string("wordcode " WORDCODE_VERSION " (built-in model ") + fingerprint + ")\n");
+    const ProgramRun model = runProgram(WORDCODE_PATH, {"model", "--json"});
+    EXPECT_EQ(model.status, 0);
+    EXPECT_EQ(model.out,
+              std::string("{\"fingerprint\": \"") + fingerprint +
+                  "\", \"builtin\": true, \"trained_on\": "
+                  "[\"/usr/share/dict/american-english\"], \"invariants_hold\": true}\n");
 }
 
 TEST(Cli, ExplainShowsWhereTheBitsRanOut) {
@@ -358,9 +426,9 @@ TEST(Cli, StatsJsonOnAKnownList) {
 TEST(Cli, StatsTextReport) {
     const ProgramRun run = runProgram(WORDCODE_PATH, {"stats", kStatsList});
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* part :
-         {"words:          9\n", "round-trip:     6 (66.67 %)\n", "radix packing:  6 (66.67 %)",
-          "longest fit:    apple\n", "empty lines:    1", "bits per word:\n"}) {
+    for (const char* part : {"words:          9\n", "fit:            6 (66.67 %)\n",
+                             "exact:          6 (66.67 %)\n", "radix packing:  6 (66.67 %)",
+                             "longest fit:    apple\n", "empty lines:    1", "bits per word:\n"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " in " << run.out;
     }
 }
@@ -600,6 +668,160 @@ TEST(Cli, HistogramSplitsAtTheMarkWhereWordsStopFitting) {
     }
     EXPECT_GT(upToTheMark, 0U);
     EXPECT_EQ(static_cast<double>(upToTheMark), jsonNumber(run.out, "fit"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string codeText(const char* word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", wordcode::WordCoder().encode(word));
+    return text;
+}
+
+// How many symbols the encoder coded before the interval ran out.
+unsigned codedSymbols(const char* word) {
+    return wordcode::WordCoder().encodeWalk(word, wordcode::kContextModel).symbols;
+}
+
+// The committed list, worked out by hand: "selector" spends exactly its 32
+// bits on its own letters, so "selectors" gets its code; "user01" runs out
+// within "user0", "iPhone14" within "iphone1". "Selector" and "Apple." are
+// folded together with "selector" and "apple", which is no collision.
+TEST(Cli, CollisionsOfAListWorkedOutByHand) {
+    EXPECT_EQ(codedSymbols("selector"), 8U);
+    EXPECT_LE(codedSymbols("user01"), 5U);
+    EXPECT_LE(codedSymbols("iPhone14"), 7U);
+    struct Group {
+        std::string code;
+        const char* first;
+        const char* second;
+    };
+    std::vector<Group> groups = {{codeText("selector"), "selector", "selectors"},
+                                 {codeText("user01"), "user01", "user02"},
+                                 {codeText("iPhone14"), "iPhone14", "iPhone15"}};
+    std::sort(groups.begin(), groups.end(),
+              [](const Group& a, const Group& b) { return a.code < b.code; });
+    std::string text;
+    std::string json;
+    for (const Group& group : groups) {
+        text += group.code + "\t" + group.first + "\t" + group.second + "\n";
+        json += "{\"code\": \"" + group.code + "\", \"words\": [\"" + group.first + "\", \"" +
+                group.second + "\"]}\n";
+    }
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"collisions", COLLISION_WORDS_PATH});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, text);
+    const ProgramRun asJson =
+        runProgram(WORDCODE_PATH, {"collisions", "--json"}, readFile(COLLISION_WORDS_PATH));
+    EXPECT_EQ(asJson.status, 1);
+    EXPECT_EQ(asJson.out, json);
+    const ProgramRun stats = runProgram(WORDCODE_PATH, {"stats", "--json", COLLISION_WORDS_PATH});
+    for (const char* part : {"\"words\": 10,", "\"exact\": 4,", "\"exact_percent\": 40.00,",
+                             "\"collision_groups\": 3,", "\"colliding_words\": 6,",
+                             "\"folded_words\": 2,", "\"empty_lines\": 1,"}) {
+        EXPECT_NE(stats.out.find(part), std::string::npos) << part << " in " << stats.out;
+    }
+    EXPECT_TRUE(std::regex_search(stats.out, std::regex("\"model\": \"[0-9A-F]{8}\"")));
+}
+
+// With several lists, stats gives each list's figures too.
+TEST(Cli, StatsOfSeveralFiles) {
+    const ProgramRun run =
+        runProgram(WORDCODE_PATH, {"stats", "--json", COLLISION_WORDS_PATH, STATS_WORDS_PATH});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::regex files(
+        "\"files\": \\[\\{\"file\": \"[^\"]*collision_words.txt\", \"words\": 10, "
+        ".*\\}, \\{\"file\": \"[^\"]*stats_words.txt\", \"words\": 9, .*\\}\\]\\}\n$");
+    EXPECT_TRUE(std::regex_search(run.out, files)) << run.out;
+    const ProgramRun text =
+        runProgram(WORDCODE_PATH, {"stats", COLLISION_WORDS_PATH, STATS_WORDS_PATH});
+    EXPECT_TRUE(std::regex_search(
+        text.out,
+        std::regex("\nfiles:\n  [^\n]*collision_words.txt: 10 words, 5 fit \\(50.00 %\\), "
+                   "4 exact \\(40.00 %\\), 3 collision groups, 2 folded\n")))
+        << text.out;
+}
+
+// Over generated words, collisions reports exactly the codes that two or
+// more distinct keys share, with their first spellings in input order.
+TEST(Cli, CollisionsAreExactlyTheSharedCodes) {
+    std::mt19937 random(5);
+    const std::string letters = "aeiouAEnst.1";  // few letters: many shared codes
+    std::string input;
+    std::map<std::string, std::string> firstSpelling;  // key -> spelling
+    std::map<std::uint32_t, std::vector<std::string>> byCode;
+    const wordcode::WordCoder coder;
+    for (int i = 0; i < 20000; ++i) {
+        std::string word(4 + random() % 8, ' ');
+        for (char& c : word) {
+            c = letters[random() % letters.size()];
+        }
+        input += word + "\n";
+        std::string key;
+        for (const char c : word) {
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            key += lower == '.' ? ' ' : lower;
+        }
+        key.erase(key.find_last_not_of(' ') + 1);
+        if (firstSpelling.emplace(key, word).second) {
+            byCode[coder.encode(word.c_str())].push_back(word);
+        }
+    }
+    std::string expected;
+    for (const auto& [code, spellings] : byCode) {
+        if (spellings.size() < 2) {
+            continue;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", code);
+        expected += text;
+        for (const std::string& spelling : spellings) {
+            expected += "\t" + spelling;
+        }
+        expected += "\n";
+    }
+    ASSERT_FALSE(expected.empty());
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"collisions"}, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out == expected) << "the groups differ from the codes the coder gives";
+}
+
+// With --line-buffered each answer comes at once, while the input stays
+// open: wordcode can serve as a coprocess.
+TEST(Cli, LineBufferedAnswersEachItemAtOnce) {
+    struct Exchange {
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::string>> questionsAndAnswers;
+    };
+    const Exchange exchanges[] = {
+        {{"encode", "--line-buffered"}, {{"a\n", "297CC832\n"}, {"s\n", "00040000\n"}}},
+        {{"decode", "--line-buffered"}, {{"297CC832\n", "a\n"}, {"40000\n", "s\n"}}},
+        {{"check", "--json", "--line-buffered"},
+         {{"a\n",
+           "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, "
+           "\"decoded\": \"a\", \"bits\": 4.2}\n"}}},
+    };
+    for (const Exchange& exchange : exchanges) {
+        SCOPED_TRACE(exchange.arguments[0]);
+        StartedProgram program = startProgram(WORDCODE_PATH, exchange.arguments);
+        for (const auto& [question, answer] : exchange.questionsAndAnswers) {
+            ASSERT_EQ(write(program.input, question.data(), question.size()),
+                      static_cast<ssize_t>(question.size()));
+            std::string got;
+            while (got.size() < answer.size()) {
+                pollfd ready = {program.output, POLLIN, 0};
+                ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no answer to " << question;
+                char chunk[256];
+                const ssize_t size = read(program.output, chunk, sizeof chunk);
+                ASSERT_GT(size, 0);
+                got.append(chunk, static_cast<std::size_t>(size));
+            }
+            EXPECT_EQ(got, answer);
+        }
+        EXPECT_EQ(finishProgram(program).status, 0);
+    }
 }
 
 }  // namespace

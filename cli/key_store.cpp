@@ -1,0 +1,127 @@
+#include "key_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "normalization.h"
+
+namespace wordcode::cli {
+
+namespace {
+
+// Far more than the longest line, so a chunk holds many spellings.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// FNV-1a over the key's bytes: cheap, and spreads short words well.
+std::uint64_t hashOf(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string keyOf(const WordCoder& coder, std::string_view word) {
+    std::string key(word);
+    for (char& c : key) {
+        c = static_cast<char>(normalizedByte(coder, static_cast<unsigned char>(c)));
+    }
+    key.erase(key.find_last_not_of(' ') + 1);  // npos + 1 is 0: all spaces leave nothing
+    return key;
+}
+
+bool KeyStore::sameKey(const Record& record, std::string_view key) const {
+    // The key of the stored spelling, byte by byte, without building it.
+    const std::string_view spelling(record.spelling, record.length);
+    std::size_t i = 0;
+    for (; i < spelling.size(); ++i) {
+        const auto normal = normalizedByte(coder_, static_cast<unsigned char>(spelling[i]));
+        if (i < key.size()) {
+            if (normal != static_cast<unsigned char>(key[i])) {
+                return false;
+            }
+        } else if (normal != ' ') {
+            return false;  // the spelling goes on past the key with a symbol
+        }
+    }
+    return i >= key.size();
+}
+
+const char* KeyStore::keep(std::string_view spelling) {
+    if (chunks_.empty() || kChunkBytes - chunkUsed_ < spelling.size()) {
+        chunks_.push_back(std::make_unique<char[]>(std::max(kChunkBytes, spelling.size())));
+        chunkUsed_ = 0;
+    }
+    char* at = chunks_.back().get() + chunkUsed_;
+    std::memcpy(at, spelling.data(), spelling.size());
+    chunkUsed_ += spelling.size();
+    return at;
+}
+
+void KeyStore::grow() {
+    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+        const std::string key = keyOf(coder_, {records_[r].spelling, records_[r].length});
+        std::size_t slot = hashOf(key) & mask;
+        while (slots[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        slots[slot] = static_cast<std::uint32_t>(r + 1);
+    }
+    slots_ = std::move(slots);
+}
+
+bool KeyStore::add(std::string_view spelling, std::uint32_t code) {
+    if ((records_.size() + 1) * 2 > slots_.size()) {
+        grow();  // at most half full, so that probes stay short
+    }
+    const std::string key = keyOf(coder_, spelling);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hashOf(key) & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        if (sameKey(records_[slots_[slot] - 1], key)) {
+            return false;
+        }
+    }
+    records_.push_back(Record{keep(spelling), code, static_cast<std::uint32_t>(spelling.size())});
+    slots_[slot] = static_cast<std::uint32_t>(records_.size());
+    return true;
+}
+
+CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
+    // Codes and arrival order, sorted: a group is a run of one code.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byCode(records_.size());
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+        byCode[r] = {records_[r].code, static_cast<std::uint32_t>(r)};
+    }
+    std::sort(byCode.begin(), byCode.end());
+    CollisionCounts counts;
+    std::vector<std::string_view> spellings;
+    for (std::size_t first = 0; first < byCode.size();) {
+        std::size_t end = first + 1;
+        while (end < byCode.size() && byCode[end].first == byCode[first].first) {
+            ++end;
+        }
+        if (end - first > 1) {
+            ++counts.groups;
+            counts.collidingWords += end - first;
+            if (report) {
+                spellings.clear();
+                for (std::size_t k = first; k < end; ++k) {
+                    const Record& record = records_[byCode[k].second];
+                    spellings.emplace_back(record.spelling, record.length);
+                }
+                report(byCode[first].first, spellings);
+            }
+        }
+        first = end;
+    }
+    return counts;
+}
+
+}  // namespace wordcode::cli
