@@ -85,6 +85,168 @@ std::optional<std::string> flagWithValue(CLI::App& app, int argc, char** argv) {
     return std::nullopt;
 }
 
+// Every value the command line can set.
+struct Settings {
+    std::vector<std::string> items;
+    bool keepPadding = false;
+    bool strictEncode = false;
+    bool json = false;
+    bool lineBuffered = false;
+    wordcode::cli::CheckOptions check;
+    wordcode::cli::SweepOptions sweep;
+    std::string threadsText;
+};
+
+struct Commands {
+    CLI::App* encode;
+    CLI::App* decode;
+    CLI::App* check;
+    CLI::App* collisions;
+    CLI::App* stats;
+    CLI::App* model;
+    CLI::App* sweep;
+    CLI::Option* threads;
+};
+
+void setUpProgram(CLI::App& app) {
+    // A flag takes no value: "--json=0" or "--version=3" is a mistake, not a setting.
+    app.option_defaults()->disable_flag_override();
+    // The version names the table too: a code means nothing without it.
+    app.set_version_flag("--version",
+                         "wordcode " WORDCODE_VERSION " (built-in model " +
+                             wordcode::cli::modelFingerprintText(wordcode::kContextModel) + ")")
+        ->disable_flag_override();
+    app.require_subcommand(1, 1);
+    app.allow_windows_style_options(false);  // "/usr/share/dict/words" is a file, not an option
+}
+
+Commands addWordCommands(CLI::App& app, Settings& settings) {
+    Commands commands{};
+    const std::string itemsDone = std::string("0 on success, ") + kItemStatuses;
+    const char* lineBufferedHelp = "Write each result at once, not in blocks (for a coprocess)";
+
+    commands.encode = app.add_subcommand("encode", "Print the code of each word (8 hex digits).");
+    CLI::App* encode = commands.encode;
+    encode->add_option("WORD", settings.items, "Words to encode; an empty word is a word")
+        ->type_name("");
+    encode->add_flag("--strict", settings.strictEncode,
+                     "Refuse a word that is not exact: report it instead of its code");
+    encode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    encode->footer(commandFooter(
+        "WORD", std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
+
+    commands.decode = app.add_subcommand("decode", "Print the text each code decodes to.");
+    CLI::App* decode = commands.decode;
+    decode->add_option("CODE", settings.items, "Codes: 1 to 8 hex digits, either case, optional 0x")
+        ->type_name("");
+    decode->add_flag("--keep-padding", settings.keepPadding, "Keep the padding spaces at the end");
+    decode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    decode->footer(commandFooter("CODE", itemsDone));
+
+    commands.check = app.add_subcommand(
+        "check", "Say whether each word is exact, fits after folding or does not fit.");
+    CLI::App* check = commands.check;
+    check->add_option("WORD", settings.items, "Words to check")->type_name("");
+    CLI::Option* explain =
+        check->add_flag("--explain", settings.check.explain, "Show what each coded symbol cost");
+    check->add_flag("--json", settings.check.json, "Print one JSON object a word (JSON Lines)")
+        ->excludes(explain);
+    check->add_flag("--strict", settings.check.strict,
+                    "Exit status 1 unless every word is exact, not just fits");
+    check->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    check->footer(commandFooter(
+        "WORD", std::string("0 when every word fits (with --strict: is exact), 1 when one does "
+                            "not, ") +
+                    kItemStatuses));
+    return commands;
+}
+
+void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
+    commands.collisions =
+        app.add_subcommand("collisions", "List the codes that two or more distinct words share.");
+    CLI::App* collisions = commands.collisions;
+    collisions->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
+    collisions->add_flag("--json", settings.json, "Print one JSON object a group (JSON Lines)");
+    collisions->footer(commandFooter(
+        "FILE", std::string("0 when no two words share a code, 1 when some do, ") + kItemStatuses));
+
+    commands.stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
+    CLI::App* stats = commands.stats;
+    stats->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
+    stats->add_flag("--json", settings.json, "Print one JSON object");
+    stats->footer(commandFooter("FILE", std::string("0 on success, ") + kItemStatuses));
+}
+
+void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
+    commands.model = app.add_subcommand(
+        "model", "Show the model: its fingerprint, what it was trained on, its check.");
+    commands.model->add_flag("--json", settings.json, "Print one JSON object");
+    commands.model->footer(commandFooter("", "0 when the model's invariants hold, 1 when not"));
+
+    commands.sweep = app.add_subcommand(
+        "sweep", "Decode every code of a range on all cores and check each one.");
+    CLI::App* sweep = commands.sweep;
+    sweep->add_option("--first", settings.sweep.first, "First code of the range (default: 0)")
+        ->type_name("CODE");
+    sweep->add_option("--last", settings.sweep.last, "Last code of the range (default: FFFFFFFF)")
+        ->type_name("CODE");
+    commands.threads =
+        sweep
+            ->add_option("--threads", settings.threadsText,
+                         "Threads to use, 1 to " + std::to_string(wordcode::cli::kMaxSweepThreads) +
+                             " (default: one per core)")
+            ->type_name("N");
+    sweep->add_flag("--json", settings.sweep.json, "Print one JSON object");
+    sweep->footer(commandFooter("",
+                                "0 when every code passes, 1 when one fails, 2 on bad "
+                                "options or a failed write, 130 when stopped by Ctrl-C"));
+}
+
+// What CLI11 would get wrong or let through, refused with a clear message:
+// an unknown command (it would call it a stray argument), an unknown option
+// before the command (a missing command), a value given to a flag, anything
+// after --version.
+std::optional<int> refuseBeforeParsing(CLI::App& app, int argc, char** argv, bool knownCommand,
+                                       const std::string& help) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool knownOption = first == "-h" || first == "--help" || first == "--version";
+    if (const auto valued = flagWithValue(app, argc, argv)) {
+        return usageError(wordcode::cli::quotedBytes(*valued) + ": a flag takes no value", help);
+    }
+    if (!first.empty() && !knownCommand && !knownOption) {
+        return usageError(std::string("unknown ") + (first[0] == '-' ? "option " : "command ") +
+                          wordcode::cli::quotedBytes(first));
+    }
+    if (first == "--version" && argc > 2) {
+        return usageError("--version takes nothing after it");
+    }
+    return std::nullopt;
+}
+
+int runCommand(const Commands& commands, const Settings& settings) {
+    const wordcode::WordCoder coder;
+    wordcode::cli::setLineBuffered(settings.lineBuffered);
+    if (commands.encode->parsed()) {
+        return wordcode::cli::runEncode(coder, settings.items, settings.strictEncode);
+    }
+    if (commands.decode->parsed()) {
+        return wordcode::cli::runDecode(coder, settings.items, settings.keepPadding);
+    }
+    if (commands.check->parsed()) {
+        return wordcode::cli::runCheck(coder, settings.items, settings.check);
+    }
+    if (commands.collisions->parsed()) {
+        return wordcode::cli::runCollisions(coder, settings.items, settings.json);
+    }
+    if (commands.model->parsed()) {
+        return wordcode::cli::runModel(settings.json);
+    }
+    if (commands.stats->parsed()) {
+        return wordcode::cli::runStats(coder, settings.items, settings.json);
+    }
+    return wordcode::cli::runSweep(coder, settings.sweep);
+}
+
 int run(int argc, char** argv) {
 #ifdef _WIN32
     // Line endings are handled by the line reader; Ctrl-Z is a byte like any other.
@@ -98,110 +260,21 @@ int run(int argc, char** argv) {
     }
 
     CLI::App app{"Packs short words into 32-bit codes and gets them back.", "wordcode"};
-    // A flag takes no value: "--json=0" or "--version=3" is a mistake, not a setting.
-    app.option_defaults()->disable_flag_override();
-    // The version names the table too: a code means nothing without it.
-    app.set_version_flag("--version",
-                         "wordcode " WORDCODE_VERSION " (built-in model " +
-                             wordcode::cli::modelFingerprintText(wordcode::kContextModel) + ")")
-        ->disable_flag_override();
-    app.require_subcommand(1, 1);
-    app.allow_windows_style_options(false);  // "/usr/share/dict/words" is a file, not an option
-
-    std::vector<std::string> items;
-    bool keepPadding = false;
-    bool strictEncode = false;
-    bool json = false;
-    bool lineBuffered = false;
-    wordcode::cli::CheckOptions checkOptions;
-    const std::string itemsDone = std::string("0 on success, ") + kItemStatuses;
-    const char* lineBufferedHelp = "Write each result at once, not in blocks (for a coprocess)";
-
-    CLI::App* encode = app.add_subcommand("encode", "Print the code of each word (8 hex digits).");
-    encode->add_option("WORD", items, "Words to encode; an empty word is a word")->type_name("");
-    encode->add_flag("--strict", strictEncode,
-                     "Refuse a word that is not exact: report it instead of its code");
-    encode->add_flag("--line-buffered", lineBuffered, lineBufferedHelp);
-    encode->footer(commandFooter(
-        "WORD", std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
-
-    CLI::App* decode = app.add_subcommand("decode", "Print the text each code decodes to.");
-    decode->add_option("CODE", items, "Codes: 1 to 8 hex digits, either case, optional 0x")
-        ->type_name("");
-    decode->add_flag("--keep-padding", keepPadding, "Keep the padding spaces at the end");
-    decode->add_flag("--line-buffered", lineBuffered, lineBufferedHelp);
-    decode->footer(commandFooter("CODE", itemsDone));
-
-    CLI::App* check = app.add_subcommand(
-        "check", "Say whether each word is exact, fits after folding or does not fit.");
-    check->add_option("WORD", items, "Words to check")->type_name("");
-    CLI::Option* explain =
-        check->add_flag("--explain", checkOptions.explain, "Show what each coded symbol cost");
-    check->add_flag("--json", checkOptions.json, "Print one JSON object a word (JSON Lines)")
-        ->excludes(explain);
-    check->add_flag("--strict", checkOptions.strict,
-                    "Exit status 1 unless every word is exact, not just fits");
-    check->add_flag("--line-buffered", lineBuffered, lineBufferedHelp);
-    check->footer(commandFooter(
-        "WORD", std::string("0 when every word fits (with --strict: is exact), 1 when one does "
-                            "not, ") +
-                    kItemStatuses));
-
-    CLI::App* collisions =
-        app.add_subcommand("collisions", "List the codes that two or more distinct words share.");
-    collisions->add_option("FILE", items, "Word lists, one word per line")->type_name("");
-    collisions->add_flag("--json", json, "Print one JSON object a group (JSON Lines)");
-    collisions->footer(commandFooter(
-        "FILE", std::string("0 when no two words share a code, 1 when some do, ") + kItemStatuses));
-
-    CLI::App* stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
-    stats->add_option("FILE", items, "Word lists, one word per line")->type_name("");
-    stats->add_flag("--json", json, "Print one JSON object");
-    stats->footer(commandFooter("FILE", itemsDone));
-
-    CLI::App* model = app.add_subcommand(
-        "model", "Show the model: its fingerprint, what it was trained on, its check.");
-    model->add_flag("--json", json, "Print one JSON object");
-    model->footer(commandFooter("", "0 when the model's invariants hold, 1 when not"));
-
-    wordcode::cli::SweepOptions sweepOptions;
-    CLI::App* sweep = app.add_subcommand(
-        "sweep", "Decode every code of a range on all cores and check each one.");
-    sweep->add_option("--first", sweepOptions.first, "First code of the range (default: 0)")
-        ->type_name("CODE");
-    sweep->add_option("--last", sweepOptions.last, "Last code of the range (default: FFFFFFFF)")
-        ->type_name("CODE");
-    std::string threadsText;
-    CLI::Option* threads =
-        sweep
-            ->add_option("--threads", threadsText,
-                         "Threads to use, 1 to " + std::to_string(wordcode::cli::kMaxSweepThreads) +
-                             " (default: one per core)")
-            ->type_name("N");
-    sweep->add_flag("--json", sweepOptions.json, "Print one JSON object");
-    sweep->footer(commandFooter("",
-                                "0 when every code passes, 1 when one fails, 2 on bad "
-                                "options or a failed write, 130 when stopped by Ctrl-C"));
+    setUpProgram(app);
+    Settings settings;
+    Commands commands = addWordCommands(app, settings);
+    addListCommands(app, settings, commands);
+    addModelCommands(app, settings, commands);
     // Set last: a command made after it would inherit it.
     app.footer("Run 'wordcode COMMAND --help' for a command's items and exit statuses.");
 
     const int parsedCount = splitAtDoubleDash(argc, argv);
-    // CLI11 would call an unknown command a stray argument, and an unknown
-    // option before the command a missing command.
     const std::string first = argc > 1 ? argv[1] : "";
-    const auto commands =
-        app.get_subcommands([&](CLI::App* command) { return command->check_name(first); });
-    const std::string help = commands.empty() ? "wordcode --help" : "wordcode " + first + " --help";
-    const bool knownOption = first == "-h" || first == "--help" || first == "--version";
-    if (const auto valued = flagWithValue(app, parsedCount, argv)) {
-        return usageError(wordcode::cli::quotedBytes(*valued) + ": a flag takes no value", help);
-    }
-    if (!first.empty() && commands.empty() && !knownOption) {
-        return usageError(std::string("unknown ") + (first[0] == '-' ? "option " : "command ") +
-                          wordcode::cli::quotedBytes(first));
-    }
-    if (first == "--version" && argc > 2) {
-        return usageError("--version takes nothing after it");
+    const bool knownCommand =
+        !app.get_subcommands([&](CLI::App* command) { return command->check_name(first); }).empty();
+    const std::string help = knownCommand ? "wordcode " + first + " --help" : "wordcode --help";
+    if (const auto refused = refuseBeforeParsing(app, parsedCount, argv, knownCommand, help)) {
+        return *refused;
     }
     try {
         app.parse(parsedCount, argv);
@@ -214,34 +287,17 @@ int run(int argc, char** argv) {
         return usageError(wordcode::cli::printableMessage(error.what()), help);
     }
     for (int i = parsedCount + 1; i < argc; ++i) {
-        items.emplace_back(argv[i]);
+        settings.items.emplace_back(argv[i]);
     }
-    if (threads->count() > 0) {
-        sweepOptions.threads = threadsText;  // even when empty: a bad count, not the default
+    if (commands.threads->count() > 0) {
+        settings.sweep.threads = settings.threadsText;  // even when empty: a bad count
     }
-    if (sweep->parsed() && !items.empty()) {
+    if (commands.sweep->parsed() && !settings.items.empty()) {
         return usageError(
-            "sweep takes no words or codes: " + wordcode::cli::quotedBytes(items.front()), help);
+            "sweep takes no words or codes: " + wordcode::cli::quotedBytes(settings.items.front()),
+            help);
     }
-
-    const wordcode::WordCoder coder;
-    int status = 0;
-    wordcode::cli::setLineBuffered(lineBuffered);
-    if (encode->parsed()) {
-        status = wordcode::cli::runEncode(coder, items, strictEncode);
-    } else if (decode->parsed()) {
-        status = wordcode::cli::runDecode(coder, items, keepPadding);
-    } else if (check->parsed()) {
-        status = wordcode::cli::runCheck(coder, items, checkOptions);
-    } else if (collisions->parsed()) {
-        status = wordcode::cli::runCollisions(coder, items, json);
-    } else if (model->parsed()) {
-        status = wordcode::cli::runModel(json);
-    } else if (stats->parsed()) {
-        status = wordcode::cli::runStats(coder, items, json);
-    } else {
-        status = wordcode::cli::runSweep(coder, sweepOptions);
-    }
+    const int status = runCommand(commands, settings);
     wordcode::cli::finishOutput();
     return status;
 }
