@@ -15,13 +15,15 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // FNV-1a over the key's bytes: cheap, and spreads short words well.
-std::uint64_t hashOf(std::string_view key) {
-    std::uint64_t hash = 14695981039346656037ULL;
+std::uint32_t hashOf(std::string_view key) {
+    std::uint32_t hash = 2166136261U;
     for (const char c : key) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
     }
     return hash;
 }
+
+constexpr std::size_t kLengthBytes = sizeof(std::uint16_t);
 
 }  // namespace
 
@@ -34,9 +36,15 @@ std::string keyOf(const WordCoder& coder, std::string_view word) {
     return key;
 }
 
+std::string_view KeyStore::spellingOf(const Record& record) {
+    std::uint16_t length = 0;
+    std::memcpy(&length, record.spelling - kLengthBytes, kLengthBytes);
+    return {record.spelling, length};
+}
+
 bool KeyStore::sameKey(const Record& record, std::string_view key) const {
     // The key of the stored spelling, byte by byte, without building it.
-    const std::string_view spelling(record.spelling, record.length);
+    const std::string_view spelling = spellingOf(record);
     std::size_t i = 0;
     for (; i < spelling.size(); ++i) {
         const auto normal = normalizedByte(coder_, static_cast<unsigned char>(spelling[i]));
@@ -52,22 +60,24 @@ bool KeyStore::sameKey(const Record& record, std::string_view key) const {
 }
 
 const char* KeyStore::keep(std::string_view spelling) {
-    if (chunks_.empty() || kChunkBytes - chunkUsed_ < spelling.size()) {
-        chunks_.push_back(std::make_unique<char[]>(std::max(kChunkBytes, spelling.size())));
+    const std::size_t needed = kLengthBytes + spelling.size();
+    if (chunks_.empty() || kChunkBytes - chunkUsed_ < needed) {
+        chunks_.push_back(std::make_unique<char[]>(std::max(kChunkBytes, needed)));
         chunkUsed_ = 0;
     }
     char* at = chunks_.back().get() + chunkUsed_;
-    std::memcpy(at, spelling.data(), spelling.size());
-    chunkUsed_ += spelling.size();
-    return at;
+    const auto length = static_cast<std::uint16_t>(spelling.size());
+    std::memcpy(at, &length, kLengthBytes);
+    std::memcpy(at + kLengthBytes, spelling.data(), spelling.size());
+    chunkUsed_ += needed;
+    return at + kLengthBytes;
 }
 
 void KeyStore::grow() {
     std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t r = 0; r < records_.size(); ++r) {
-        const std::string key = keyOf(coder_, {records_[r].spelling, records_[r].length});
-        std::size_t slot = hashOf(key) & mask;
+        std::size_t slot = records_[r].hash & mask;
         while (slots[slot] != 0) {
             slot = (slot + 1) & mask;
         }
@@ -81,14 +91,17 @@ bool KeyStore::add(std::string_view spelling, std::uint32_t code) {
         grow();  // at most half full, so that probes stay short
     }
     const std::string key = keyOf(coder_, spelling);
+    const std::uint32_t hash = hashOf(key);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashOf(key) & mask;
+    std::size_t slot = hash & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (sameKey(records_[slots_[slot] - 1], key)) {
+        const Record& record = records_[slots_[slot] - 1];
+        if (record.hash == hash && sameKey(record, key)) {
             return false;
         }
     }
-    records_.push_back(Record{keep(spelling), code, static_cast<std::uint32_t>(spelling.size())});
+    // The 2-byte length holds any line: at most kMaxLineBytes.
+    records_.push_back(Record{keep(spelling.substr(0, 0xFFFF)), code, hash});
     slots_[slot] = static_cast<std::uint32_t>(records_.size());
     return true;
 }
@@ -113,8 +126,7 @@ CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
             if (report) {
                 spellings.clear();
                 for (std::size_t k = first; k < end; ++k) {
-                    const Record& record = records_[byCode[k].second];
-                    spellings.emplace_back(record.spelling, record.length);
+                    spellings.push_back(spellingOf(records_[byCode[k].second]));
                 }
                 report(byCode[first].first, spellings);
             }

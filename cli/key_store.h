@@ -1,7 +1,8 @@
 // The distinct keys of a word list, each with its code and its first
 // spelling, for finding the codes that two or more keys share. Memory grows
 // with the distinct keys only: per key a 16-byte record, a hash slot of 4
-// bytes in a table at most half full, and the bytes of its first spelling.
+// bytes in a table at most half full, and its first spelling after a 2-byte
+// length (a line holds at most 4096 bytes).
 #pragma once
 
 #include <cstddef>
@@ -42,10 +43,12 @@ public:
 
 private:
     struct Record {
-        const char* spelling;  // in one of the chunks
+        const char* spelling;  // in one of the chunks, after its 2-byte length
         std::uint32_t code;
-        std::uint32_t length;
+        std::uint32_t hash;  // of the key: compared before the key, reused to grow
     };
+
+    static std::string_view spellingOf(const Record& record);
 
     bool sameKey(const Record& record, std::string_view key) const;
     const char* keep(std::string_view spelling);

@@ -74,6 +74,15 @@ std::string hexEscape(const char* format, unsigned value) {
 }  // namespace
 
 std::string shownText(std::string_view bytes) {
+    // Most words are printable ASCII, which passes unchanged.
+    bool plain = true;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain = plain && byte >= 0x20 && byte < 0x7F;
+    }
+    if (plain) {
+        return std::string(bytes);
+    }
     std::string shown;
     forEachCharacter(bytes, [&](std::string_view character, bool valid) {
         if (valid && !isControl(character)) {

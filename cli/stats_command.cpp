@@ -240,18 +240,27 @@ int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool
         const ItemHandler add = [&](std::string_view word, const std::string&) {
             if (word.empty()) {
                 ++totals.emptyLines;  // a blank line in a list is not a word
-                ++fileTotals->emptyLines;
+                if (fileTotals) {
+                    ++fileTotals->emptyLines;
+                }
                 return;
             }
             const WordAnalysis analysis = analyser.analyse(word, false);
             totals.add(coder, analysis, word);
-            fileTotals->add(coder, analysis, word);
+            if (fileTotals) {
+                fileTotals->add(coder, analysis, word);
+            }
             if (totals.words % kWordsPerProgressCheck == 0 && progress.due()) {
                 progress.show("wordcode: " + std::to_string(totals.words) + " words read");
             }
         };
-        // Each file's figures as well; its keys are let go once it is read.
+        // With several files, each file's figures as well; its keys are let
+        // go once it is read, so only one file's keys are held beside all.
+        const bool eachFile = files.size() > 1;
         const auto readFile = [&](const std::string& file) {
+            if (!eachFile) {
+                return forEachLineOfFile(file, add, problems);
+            }
             fileTotals = std::make_unique<Totals>(coder);
             const bool ok = forEachLineOfFile(file, add, problems);
             fileTotals->finish();
