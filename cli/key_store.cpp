@@ -1,7 +1,10 @@
 #include "key_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -14,13 +17,41 @@ namespace {
 // Far more than the longest line, so a chunk holds many spellings.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
-// FNV-1a over the key's bytes: cheap, and spreads short words well.
+// A seed drawn afresh in every run: a list cannot be made to pile its keys
+// into one run of slots without knowing it, whatever it knows of the hash.
+std::uint64_t runSeed() {
+    static const std::uint64_t seed = [] {
+        try {
+            std::random_device device;
+            return (std::uint64_t{device()} << 32) ^ device();
+        } catch (const std::exception&) {
+            // No random source: the clock is still unknown to the list.
+            return static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }();
+    return seed;
+}
+
+// The last step of a 64-bit mixer: every output bit depends on every input bit.
+std::uint64_t mixed(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDULL;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ULL;
+    return value ^ (value >> 33);
+}
+
+// The key's bytes, eight at a time, each block mixed into the seeded state.
 std::uint32_t hashOf(std::string_view key) {
-    std::uint32_t hash = 2166136261U;
-    for (const char c : key) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    std::uint64_t state = runSeed() ^ key.size();
+    for (std::size_t at = 0; at < key.size(); at += 8) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, key.data() + at, std::min<std::size_t>(8, key.size() - at));
+        state = mixed(state ^ block);
     }
-    return hash;
+    state = mixed(state);
+    return static_cast<std::uint32_t>(state ^ (state >> 32));
 }
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint16_t);

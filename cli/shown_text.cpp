@@ -143,10 +143,12 @@ std::string quotedBytes(std::string_view bytes, std::size_t limit) {
             out += printableMessage(bytes.substr(i, 1));
         }
     }
+    out += '"';
+    // Outside the quotes, so that a cut item differs from one ending in dots.
     if (bytes.size() > limit) {
         out += "...";
     }
-    return out + "\"";
+    return out;
 }
 
 std::string shownName(std::string_view name) {

@@ -24,7 +24,8 @@ std::size_t shownWidth(std::string_view shown);
 // A JSON string literal, quotes included.
 std::string jsonString(std::string_view bytes);
 
-// For messages: at most limit bytes of the text, then "..." when it goes on.
+// For messages: at most limit bytes of the text in quotes, then "..."
+// after the closing quote when it goes on.
 std::string quotedBytes(std::string_view bytes, std::size_t limit = 40);
 
 // Any text for a message, such as a parser's: every byte outside printable

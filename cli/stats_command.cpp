@@ -60,22 +60,21 @@ struct Totals {
     std::map<std::uint32_t, std::size_t> tenthsAbove;  // from kTenthsInArray up
     std::size_t buckets[kBuckets + 1] = {};
     std::string longestFit;
+    std::size_t longestFitKey = 0;  // the length of its key: padding does not count
 
     void add(const WordCoder& coder, const WordAnalysis& analysis, std::string_view word) {
         ++words;
         exact += analysis.exact ? 1U : 0U;
         folded += keys->add(word, analysis.code) ? 0U : 1U;
+        const std::size_t keyLength = keyOf(coder, word).size();
         if (analysis.fits) {
             ++fit;
-            if (word.size() > longestFit.size()) {
+            if (keyLength > longestFitKey || longestFit.empty()) {
                 longestFit = word;
+                longestFitKey = keyLength;
             }
         }
-        std::string normal = normalizedWord(coder, word);
-        while (!normal.empty() && normal.back() == ' ') {
-            normal.pop_back();  // trailing spaces are radix padding too
-        }
-        if (normal.size() <= kRadixSymbols) {
+        if (keyLength <= kRadixSymbols) {  // trailing spaces are radix padding too
             ++radixFit;
         }
         bits += analysis.bits;
@@ -169,8 +168,9 @@ void printFileLines(const std::vector<FileFigures>& files) {
         std::printf(
             "  %s: %zu words, %zu fit (%.2f %%), %zu exact (%.2f %%), %zu collision "
             "groups, %zu folded\n",
-            shownText(file.name).c_str(), totals.words, totals.fit, totals.percent(totals.fit),
-            totals.exact, totals.percent(totals.exact), totals.collisions.groups, totals.folded);
+            (file.name == "-" ? std::string("standard input") : shownName(file.name)).c_str(),
+            totals.words, totals.fit, totals.percent(totals.fit), totals.exact,
+            totals.percent(totals.exact), totals.collisions.groups, totals.folded);
     }
 }
 
@@ -264,8 +264,9 @@ int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool
             fileTotals = std::make_unique<Totals>(coder);
             const bool ok = forEachLineOfFile(file, add, problems);
             fileTotals->finish();
-            perFile.push_back(
-                FileFigures{file == "-" ? "standard input" : file, std::move(fileTotals)});
+            if (ok) {  // a file that could not be read has its message, not figures
+                perFile.push_back(FileFigures{file, std::move(fileTotals)});
+            }
             return ok;
         };
         if (files.empty()) {

@@ -727,10 +727,12 @@ TEST(Cli, CollisionsOfAListWorkedOutByHand) {
 }
 
 // With several lists, stats gives each list's figures too.
+// A file that cannot be read has its message, not a line of empty figures.
 TEST(Cli, StatsOfSeveralFiles) {
-    const ProgramRun run =
-        runProgram(WORDCODE_PATH, {"stats", "--json", COLLISION_WORDS_PATH, STATS_WORDS_PATH});
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"stats", "--json", COLLISION_WORDS_PATH,
+                                                      "/nonexistent/words", STATS_WORDS_PATH});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out.find("nonexistent"), std::string::npos) << run.out;
     const std::regex files(
         "\"files\": \\[\\{\"file\": \"[^\"]*collision_words.txt\", \"words\": 10, "
         ".*\\}, \\{\"file\": \"[^\"]*stats_words.txt\", \"words\": 9, .*\\}\\]\\}\n$");
@@ -822,6 +824,14 @@ TEST(Cli, LineBufferedAnswersEachItemAtOnce) {
         }
         EXPECT_EQ(finishProgram(program).status, 0);
     }
+}
+
+// The longest word that fits is the one with the longest key: padding and
+// punctuation after a word do not make it longer.
+TEST(Cli, LongestFitGoesByTheKey) {
+    const ProgramRun run =
+        runProgram(WORDCODE_PATH, {"stats", "--json"}, "zeus      \nselector\na.........\n");
+    EXPECT_NE(run.out.find("\"longest_fit\": \"selector\""), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(ShownText, OneRuleForEachKindOfOutput) {
     }
     EXPECT_EQ(shownWidth(shownText("Faberg\xC3\xA9")), 7U);
     // Written out rather than summed: g++ 12 at -m32 warns falsely on "x" + std::string.
-    EXPECT_EQ(quotedBytes(std::string(50, 'q')), "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq...\"");
+    EXPECT_EQ(quotedBytes(std::string(50, 'q')), "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\"...");
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
              {"words.txt", "words.txt"},
              {"/usr/share/dict/words", "/usr/share/dict/words"},
