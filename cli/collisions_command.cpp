@@ -11,6 +11,7 @@
 #include "output.h"
 #include "progress_line.h"
 #include "shown_text.h"
+#include "word_analysis.h"
 
 namespace wordcode::cli {
 
@@ -60,7 +61,7 @@ int runCollisions(const WordCoder& coder, const std::vector<std::string>& files,
                 return;  // a blank line in a list is not a word
             }
             text.assign(word);
-            store.add(word, encoder->encode(text.c_str()));
+            store.add(word, keyOf(coder, word), encoder->encode(text.c_str()));
             if (++words % kWordsPerProgressCheck == 0 && progress.due()) {
                 progress.show("wordcode: " + std::to_string(words) + " words read, " +
                               std::to_string(store.keys()) + " distinct");

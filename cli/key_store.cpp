@@ -58,15 +58,6 @@ constexpr std::size_t kLengthBytes = sizeof(std::uint16_t);
 
 }  // namespace
 
-std::string keyOf(const WordCoder& coder, std::string_view word) {
-    std::string key(word);
-    for (char& c : key) {
-        c = static_cast<char>(normalizedByte(coder, static_cast<unsigned char>(c)));
-    }
-    key.erase(key.find_last_not_of(' ') + 1);  // npos + 1 is 0: all spaces leave nothing
-    return key;
-}
-
 std::string_view KeyStore::spellingOf(const Record& record) {
     std::uint16_t length = 0;
     std::memcpy(&length, record.spelling - kLengthBytes, kLengthBytes);
@@ -117,11 +108,10 @@ void KeyStore::grow() {
     slots_ = std::move(slots);
 }
 
-bool KeyStore::add(std::string_view spelling, std::uint32_t code) {
+bool KeyStore::add(std::string_view spelling, std::string_view key, std::uint32_t code) {
     if ((records_.size() + 1) * 2 > slots_.size()) {
         grow();  // at most half full, so that probes stay short
     }
-    const std::string key = keyOf(coder_, spelling);
     const std::uint32_t hash = hashOf(key);
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;

@@ -16,10 +16,6 @@
 
 namespace wordcode::cli {
 
-// A word's key: its normalised form without trailing spaces. Words with one
-// key are one word to the coder ("Apple", "apple" and "apple.").
-std::string keyOf(const WordCoder& coder, std::string_view word);
-
 struct CollisionCounts {
     std::size_t groups = 0;          // codes shared by two or more keys
     std::size_t collidingWords = 0;  // the distinct keys in those groups
@@ -29,9 +25,9 @@ class KeyStore {
 public:
     explicit KeyStore(const WordCoder& coder) : coder_(coder) {}
 
-    // Adds a word with its code; false when an earlier word had its key
-    // (the two are folded together, which is no collision).
-    bool add(std::string_view spelling, std::uint32_t code);
+    // Adds a word with its key (keyOf) and code; false when an earlier word
+    // had that key (the two are folded together, which is no collision).
+    bool add(std::string_view spelling, std::string_view key, std::uint32_t code);
 
     std::size_t keys() const { return records_.size(); }
 

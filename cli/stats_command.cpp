@@ -62,11 +62,11 @@ struct Totals {
     std::string longestFit;
     std::size_t longestFitKey = 0;  // the length of its key: padding does not count
 
-    void add(const WordCoder& coder, const WordAnalysis& analysis, std::string_view word) {
+    void add(const WordAnalysis& analysis, std::string_view word) {
         ++words;
         exact += analysis.exact ? 1U : 0U;
-        folded += keys->add(word, analysis.code) ? 0U : 1U;
-        const std::size_t keyLength = keyOf(coder, word).size();
+        folded += keys->add(word, analysis.key, analysis.code) ? 0U : 1U;
+        const std::size_t keyLength = analysis.key.size();
         if (analysis.fits) {
             ++fit;
             if (keyLength > longestFitKey || longestFit.empty()) {
@@ -246,9 +246,9 @@ int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool
                 return;
             }
             const WordAnalysis analysis = analyser.analyse(word, false);
-            totals.add(coder, analysis, word);
+            totals.add(analysis, word);
             if (fileTotals) {
-                fileTotals->add(coder, analysis, word);
+                fileTotals->add(analysis, word);
             }
             if (totals.words % kWordsPerProgressCheck == 0 && progress.due()) {
                 progress.show("wordcode: " + std::to_string(totals.words) + " words read");

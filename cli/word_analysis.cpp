@@ -34,6 +34,12 @@ bool isExact(std::string_view word, std::string_view decoded) {
     return true;
 }
 
+std::string keyOf(const WordCoder& coder, std::string_view word) {
+    std::string key = normalizedWord(coder, word);
+    key.erase(key.find_last_not_of(' ') + 1);  // npos + 1 is 0: all spaces leave nothing
+    return key;
+}
+
 long shownTenths(const WordAnalysis& analysis) {
     const double tenths = analysis.bits * 10.0;
     return analysis.fits ? std::lround(tenths) : std::lround(std::ceil(tenths));
@@ -65,6 +71,7 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     // that normalise to the space are padding, as the match check treats them.
     const std::string normal = normalizedWord(coder_, word);
     const std::size_t wordEnd = normal.find_last_not_of(' ') + 1;  // npos + 1 is 0
+    result.key = normal.substr(0, wordEnd);
     const std::size_t coded =
         walk.symbols < kLongestTextCapacity ? walk.symbols : kLongestTextCapacity;
     const std::size_t shown = wordEnd > coded ? wordEnd : coded;

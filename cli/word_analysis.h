@@ -32,6 +32,7 @@ struct WordAnalysis {
     std::uint32_t code = 0;
     bool fits = false;                // the match check's verdict
     bool exact = false;               // the decoded text, padding removed, is the word case-folded
+    std::string key;                  // keyOf the word
     std::string decoded;              // as the report's 20-byte buffer holds it
     double bits = 0;                  // 32 - log2(width after the word's last non-space)
     std::vector<SymbolCost> symbols;  // filled only when asked for
@@ -66,5 +67,9 @@ bool isExact(std::string_view word, std::string_view decoded);
 
 // The word as the coder sees it.
 std::string normalizedWord(const WordCoder& coder, std::string_view word);
+
+// A word's key: its normalised form without trailing spaces. Words with one
+// key are one word to the coder ("Apple", "apple" and "apple.").
+std::string keyOf(const WordCoder& coder, std::string_view word);
 
 }  // namespace wordcode::cli

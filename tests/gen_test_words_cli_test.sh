@@ -2,16 +2,8 @@
 # gen_test_words: --help on standard output, bad arguments and failed writes
 # as exit status 2 with the output file left exactly as it was.
 # Usage: gen_test_words_cli_test.sh GEN_TEST_WORDS
-set -u
 generator=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/script_checks.sh"
 
 for option in --help -h; do
     "$generator" "$option" > "$work/stdout" 2> "$work/stderr"
@@ -41,5 +33,4 @@ grep -q "cannot write $work/out.cpp.tmp: File too large" "$work/stderr" ||
 [ "$(cat "$work/out.cpp")" = sentinel ] || fail "write over the size limit: the output file was touched"
 [ ! -e "$work/out.cpp.tmp" ] || fail "write over the size limit: a temporary file was left behind"
 
-[ "$failures" -eq 0 ] && echo "all gen_test_words cases passed"
-[ "$failures" -eq 0 ]
+finish gen_test_words

@@ -2,16 +2,8 @@
 # train_model on bad input and on failed writes: a clear error, exit status 2,
 # and the output file left exactly as it was; --help on standard output.
 # Usage: train_model_cli_test.sh TRAIN_MODEL
-set -u
 trainer=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/script_checks.sh"
 
 # expect NAME STATUS STDERR_PATTERN ARGS...: runs the trainer with --output
 # onto a file holding a sentinel and checks status, message and the file.
@@ -88,5 +80,4 @@ else
     fail "good run failed: $(cat "$work/stderr")"
 fi
 
-[ "$failures" -eq 0 ] && echo "all train_model cases passed"
-[ "$failures" -eq 0 ]
+finish train_model
