@@ -22,8 +22,8 @@ int main() {
     const bool flushed = std::fflush(stdout) == 0;
     const int flushError = errno;
     if (!flushed || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "roundtrip: cannot write standard output: %s\n",
-                     std::strerror(flushError));
+        std::fprintf(stderr, "roundtrip: standard output: write error: %s\n",
+                     flushError != 0 ? std::strerror(flushError) : "unknown error");
         return kTroubleStatus;
     }
     return 0;

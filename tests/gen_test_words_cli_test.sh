@@ -15,7 +15,7 @@ done
 "$generator" --help > /dev/full 2> "$work/stderr"
 got=$?
 [ "$got" -eq 2 ] || fail "--help onto a full disk: exit status $got, expected 2"
-grep -q 'cannot write the standard output' "$work/stderr" || fail "--help onto a full disk: $(cat "$work/stderr")"
+grep -q 'standard output: write error: ' "$work/stderr" || fail "--help onto a full disk: $(cat "$work/stderr")"
 
 "$generator" --fast > "$work/stdout" 2> "$work/stderr"
 got=$?

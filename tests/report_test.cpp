@@ -97,7 +97,7 @@ TEST(Report, ProgramFailsWhenItsOutputIsLost) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = runProgram(ROUNDTRIP_PATH, {}, "", {}, c.output);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, std::string("roundtrip: cannot write standard output: ") +
+        EXPECT_EQ(run.err, std::string("roundtrip: standard output: write error: ") +
                                std::strerror(c.error) + "\n");
     }
 }

@@ -47,14 +47,14 @@ done
 "$trainer" --help > /dev/full 2> "$work/stderr"
 got=$?
 [ "$got" -eq 2 ] || fail "--help onto a full disk: exit status $got, expected 2"
-grep -q 'cannot write the standard output' "$work/stderr" || fail "--help onto a full disk: $(cat "$work/stderr")"
+grep -q 'standard output: write error: ' "$work/stderr" || fail "--help onto a full disk: $(cat "$work/stderr")"
 
 # A report that cannot be written fails the run before the table is replaced.
 echo sentinel > "$work/out.cpp"
 "$trainer" --report --output "$work/out.cpp" "$work/good.txt" > /dev/full 2> "$work/stderr"
 got=$?
 [ "$got" -eq 2 ] || fail "report onto a full disk: exit status $got, expected 2"
-grep -q 'cannot write the standard output' "$work/stderr" || fail "report onto a full disk: $(cat "$work/stderr")"
+grep -q 'standard output: write error: ' "$work/stderr" || fail "report onto a full disk: $(cat "$work/stderr")"
 [ "$(cat "$work/out.cpp")" = sentinel ] || fail "report onto a full disk: the output file was touched"
 
 # A table that cannot be written in full (a file size limit of 512 bytes,

@@ -2,15 +2,14 @@
 // lines drawn once from a fixed seed so that the list has exactly 475 lines
 // and 4491 bytes with its NUL. Usage: gen_test_words --output FILE
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "atomic_file.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -137,13 +136,7 @@ std::vector<std::size_t> mixedLengths(Random& random, std::size_t total) {
 int printHelp() {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && std::ferror(stdout) == 0) {
-        return 0;
-    }
-    std::fprintf(stderr, "gen_test_words: cannot write the standard output%s%s\n",
-                 flushed ? "" : ": ", flushed ? "" : std::strerror(errno));
-    return 2;
+    return wordcode::tools::flushedStandardOutput("gen_test_words") ? 0 : 2;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 // a failed write (of the table or of standard output), 1 if the fitted table
 // fails the model check; the output file is replaced only when everything
 // succeeded.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +20,7 @@
 #include "model_check.h"
 #include "model_fit.h"
 #include "model_writer.h"
+#include "standard_output.h"
 #include "word_list.h"
 
 namespace {
@@ -44,18 +44,6 @@ constexpr const char* kHelp =
 int usage(const std::string& problem) {
     std::fprintf(stderr, "train_model: %s\n%s", problem.c_str(), kUsage);
     return 2;
-}
-
-// Output that never reached standard output (a full disk, a closed
-// descriptor) makes the run fail, as a failed write of the table does.
-bool flushStandardOutput() {
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && std::ferror(stdout) == 0) {
-        return true;
-    }
-    std::fprintf(stderr, "train_model: cannot write the standard output%s%s\n", flushed ? "" : ": ",
-                 flushed ? "" : std::strerror(errno));
-    return false;
 }
 
 struct Figures {
@@ -109,7 +97,7 @@ int main(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             std::fputs(kHelp, stdout);
-            return flushStandardOutput() ? 0 : 2;
+            return flushedStandardOutput("train_model") ? 0 : 2;
         }
         if (argument == "--report") {
             options.report = true;
@@ -180,7 +168,7 @@ int main(int argc, char** argv) {
         std::printf("written: %s\n", keepRefined ? "refined" : "most likely");
     }
     // Before the table is written: a run whose report was lost replaces nothing.
-    if (!flushStandardOutput()) {
+    if (!flushedStandardOutput("train_model")) {
         return 2;
     }
 
