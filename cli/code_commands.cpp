@@ -11,11 +11,12 @@
 
 namespace wordcode::cli {
 
-int runEncode(const WordCoder& coder, const std::vector<std::string>& words, bool strict) {
+int runEncode(const WordCoder& coder, const ModelChoice& model,
+              const std::vector<std::string>& words, bool strict) {
     Problems problems;
     // The fast walks reuse what consecutive words share; same codes.
-    const auto encoder = std::make_unique<FastEncoder>(coder);
-    const auto decoder = std::make_unique<FastDecoder>(coder);
+    const auto encoder = std::make_unique<FastEncoder>(coder, model.model.table());
+    const auto decoder = std::make_unique<FastDecoder>(coder, model.model.table());
     bool allExact = true;
     std::string text;
     forEachItem(
@@ -45,9 +46,10 @@ int runEncode(const WordCoder& coder, const std::vector<std::string>& words, boo
     return allExact ? 0 : 1;
 }
 
-int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, bool keepPadding) {
+int runDecode(const WordCoder& coder, const ModelChoice& model,
+              const std::vector<std::string>& codes, bool keepPadding) {
     Problems problems;
-    const auto decoder = std::make_unique<FastDecoder>(coder);
+    const auto decoder = std::make_unique<FastDecoder>(coder, model.model.table());
     forEachItem(
         codes,
         [&](std::string_view item, const std::string& origin) {

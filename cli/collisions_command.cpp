@@ -47,10 +47,11 @@ void printJson(std::uint32_t code, const std::vector<std::string_view>& spelling
 
 }  // namespace
 
-int runCollisions(const WordCoder& coder, const std::vector<std::string>& files, bool json) {
+int runCollisions(const WordCoder& coder, const ModelChoice& model,
+                  const std::vector<std::string>& files, bool json) {
     Problems problems;
     KeyStore store(coder);
-    const auto encoder = std::make_unique<FastEncoder>(coder);
+    const auto encoder = std::make_unique<FastEncoder>(coder, model.model.table());
     std::size_t words = 0;
     std::string text;
     bool read = false;

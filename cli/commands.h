@@ -6,33 +6,56 @@
 #include <string>
 #include <vector>
 
+#include "model.h"
 #include "word_coder.h"
 
 namespace wordcode::cli {
 
+// The table a command codes with, and where it came from.
+struct ModelChoice {
+    Model model;
+    std::string file;  // empty for the built-in table
+
+    // "built-in", or the file's name as messages show it.
+    std::string shownOrigin() const;
+};
+
+// The built-in table, or the model file's (--model): a message and nothing
+// when the file is not a sound model.
+std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file);
+
 // With strict, a word that is not exact is reported and not encoded, and
 // the status is 1.
-int runEncode(const WordCoder& coder, const std::vector<std::string>& words, bool strict);
-int runDecode(const WordCoder& coder, const std::vector<std::string>& codes, bool keepPadding);
+int runEncode(const WordCoder& coder, const ModelChoice& model,
+              const std::vector<std::string>& words, bool strict);
+int runDecode(const WordCoder& coder, const ModelChoice& model,
+              const std::vector<std::string>& codes, bool keepPadding);
 struct CheckOptions {
     bool explain = false;
     bool json = false;
     bool strict = false;  // status 1 unless every word is exact, not just fits
 };
-int runCheck(const WordCoder& coder, const std::vector<std::string>& words,
+int runCheck(const WordCoder& coder, const ModelChoice& model, const std::vector<std::string>& words,
              const CheckOptions& options);
 
 // A table's fingerprint as 8 upper-case hex digits: store it beside the
 // codes, which mean nothing without their table.
 std::string modelFingerprintText(const ContextTable& table);
 
-// The built-in model: fingerprint, training lists, the invariant check;
-// status 1 if the check fails.
-int runModel(bool json);
+struct ModelCommandOptions {
+    bool json = false;
+    bool show = false;  // print the table itself, in the model file format
+};
+
+// A model's fingerprint, training lists and check; status 1 if the check
+// fails (a file that fails it never loads).
+int runModel(const ModelChoice& choice, const ModelCommandOptions& options);
 
 // Status 1 when two or more distinct keys share a code.
-int runCollisions(const WordCoder& coder, const std::vector<std::string>& files, bool json);
-int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool json);
+int runCollisions(const WordCoder& coder, const ModelChoice& model,
+                  const std::vector<std::string>& files, bool json);
+int runStats(const WordCoder& coder, const ModelChoice& model,
+             const std::vector<std::string>& files, bool json);
 
 // --threads takes 1 to this many. Each thread holds about 50 KB of walk
 // state besides its stack; far more threads than cores only add overhead.
@@ -40,6 +63,10 @@ inline constexpr unsigned kMaxSweepThreads = 1024;
 
 // One thread per core, within the bound.
 unsigned defaultSweepThreads();
+
+// --threads: a plain decimal number (never octal, whatever its leading
+// zeros) from 1 to kMaxSweepThreads.
+std::optional<unsigned> parseThreads(const std::string& text);
 
 struct SweepOptions {
     std::string first = "0";
@@ -49,6 +76,25 @@ struct SweepOptions {
 };
 
 // Exit status 1 on any failing code, 2 on bad options, 130 when interrupted.
-int runSweep(const WordCoder& coder, const SweepOptions& options);
+int runSweep(const WordCoder& coder, const ModelChoice& model, const SweepOptions& options);
+
+inline constexpr unsigned kDefaultHeldOutPercent = 20;
+
+struct TrainOptions {
+    std::vector<std::string> lists;
+    std::string output;  // empty: standard output, the report on standard error
+    std::string format = "model";
+    std::string name = "kTrainedModel";
+    unsigned heldOutPercent = kDefaultHeldOutPercent;
+    unsigned threads = 0;  // 0: one per core
+    bool json = false;
+};
+
+// Checks the options and sets heldOutPercent from its text; the problem, or nothing.
+std::optional<std::string> checkTrainOptions(TrainOptions& options,
+                                             const std::optional<std::string>& heldOut);
+
+// Status 2 on a list that cannot be read or a failed write, with nothing written.
+int runTrain(const TrainOptions& options);
 
 }  // namespace wordcode::cli

@@ -95,6 +95,11 @@ struct Settings {
     wordcode::cli::CheckOptions check;
     wordcode::cli::SweepOptions sweep;
     std::string threadsText;
+    std::string modelFile;
+    wordcode::cli::ModelCommandOptions model;
+    wordcode::cli::TrainOptions train;
+    std::string heldOutText;
+    std::string trainThreadsText;
 };
 
 struct Commands {
@@ -105,8 +110,14 @@ struct Commands {
     CLI::App* stats;
     CLI::App* model;
     CLI::App* sweep;
+    CLI::App* train;
     CLI::Option* threads;
+    CLI::Option* heldOut;
+    CLI::Option* trainThreads;
+    std::vector<CLI::Option*> modelFiles;  // --model of each command that codes
 };
+
+constexpr const char* kModelHelp = "Code with the table of this model file, not the built-in one";
 
 void setUpProgram(CLI::App& app) {
     // A flag takes no value: "--json=0" or "--version=3" is a mistake, not a setting.
@@ -132,6 +143,8 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     encode->add_flag("--strict", settings.strictEncode,
                      "Refuse a word that is not exact: report it instead of its code");
     encode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    commands.modelFiles.push_back(
+        encode->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     encode->footer(commandFooter(
         "WORD", std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
 
@@ -141,6 +154,8 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
         ->type_name("");
     decode->add_flag("--keep-padding", settings.keepPadding, "Keep the padding spaces at the end");
     decode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    commands.modelFiles.push_back(
+        decode->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     decode->footer(commandFooter("CODE", itemsDone));
 
     commands.check = app.add_subcommand(
@@ -154,6 +169,8 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     check->add_flag("--strict", settings.check.strict,
                     "Exit status 1 unless every word is exact, not just fits");
     check->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    commands.modelFiles.push_back(
+        check->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     check->footer(commandFooter(
         "WORD", std::string("0 when every word fits (with --strict: is exact), 1 when one does "
                             "not, ") +
@@ -167,6 +184,8 @@ void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
     CLI::App* collisions = commands.collisions;
     collisions->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
     collisions->add_flag("--json", settings.json, "Print one JSON object a group (JSON Lines)");
+    commands.modelFiles.push_back(
+        collisions->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     collisions->footer(commandFooter(
         "FILE", std::string("0 when no two words share a code, 1 when some do, ") + kItemStatuses));
 
@@ -174,14 +193,58 @@ void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
     CLI::App* stats = commands.stats;
     stats->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
     stats->add_flag("--json", settings.json, "Print one JSON object");
+    commands.modelFiles.push_back(
+        stats->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     stats->footer(commandFooter("FILE", std::string("0 on success, ") + kItemStatuses));
 }
 
 void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     commands.model = app.add_subcommand(
-        "model", "Show the model: its fingerprint, what it was trained on, its check.");
-    commands.model->add_flag("--json", settings.json, "Print one JSON object");
-    commands.model->footer(commandFooter("", "0 when the model's invariants hold, 1 when not"));
+        "model", "Check a model file (or the built-in model): its fingerprint, what it was "
+                 "trained on.");
+    CLI::App* model = commands.model;
+    model->add_option("FILE", settings.items, "A model file (default: the built-in model)")
+        ->type_name("");
+    CLI::Option* show =
+        model->add_flag("--show", settings.model.show, "Print the table in the model file format");
+    model->add_flag("--json", settings.model.json, "Print one JSON object")->excludes(show);
+    model->footer(commandFooter(
+        "", "0 when the model is sound, 1 when the built-in one fails its check, 2 when the "
+            "file is not a sound model (the message names its line) or on a failed write"));
+
+    commands.train = app.add_subcommand(
+        "train", "Fit a model to word lists, and show what it gains over the built-in one.");
+    CLI::App* train = commands.train;
+    wordcode::cli::TrainOptions& trainOptions = settings.train;
+    train->add_option("LIST", trainOptions.lists, "Word lists, one word per line")->type_name("");
+    train->add_option("--output", trainOptions.output,
+                      "Write the model to this file, replaced only once all went well "
+                      "(default: standard output, the report on standard error)")
+        ->type_name("FILE");
+    train->add_option("--format", trainOptions.format,
+                      "model (a model file, for --model) or cpp (C++ source of the table)")
+        ->type_name("FORMAT");
+    train->add_option("--name", trainOptions.name,
+                      "The table's name in C++ source, namespaces allowed (default: "
+                      "kTrainedModel)")
+        ->type_name("IDENT");
+    commands.heldOut =
+        train
+            ->add_option("--held-out", settings.heldOutText,
+                         "Percent of the words that judge the table instead of training it, 0 "
+                         "to 90 (default: 20)")
+            ->type_name("PERCENT");
+    commands.trainThreads =
+        train
+            ->add_option("--threads", settings.trainThreadsText,
+                         "Threads to use, 1 to " +
+                             std::to_string(wordcode::cli::kMaxSweepThreads) +
+                             " (default: one per core; the model is the same)")
+            ->type_name("N");
+    train->add_flag("--json", trainOptions.json, "Print the report as one JSON object");
+    train->footer(commandFooter(
+        "", "0 on success, 2 on bad options, a list that cannot be read or a failed write, "
+            "with nothing written"));
 
     commands.sweep = app.add_subcommand(
         "sweep", "Decode every code of a range on all cores and check each one.");
@@ -197,6 +260,8 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
                              " (default: one per core)")
             ->type_name("N");
     sweep->add_flag("--json", settings.sweep.json, "Print one JSON object");
+    commands.modelFiles.push_back(
+        sweep->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     sweep->footer(commandFooter("",
                                 "0 when every code passes, 1 when one fails, 2 on bad "
                                 "options or a failed write, 130 when stopped by Ctrl-C"));
@@ -223,28 +288,74 @@ std::optional<int> refuseBeforeParsing(CLI::App& app, int argc, char** argv, boo
     return std::nullopt;
 }
 
-int runCommand(const Commands& commands, const Settings& settings) {
+int runTrain(const Commands& commands, Settings& settings, const std::string& help) {
+    using wordcode::cli::quotedBytes;
+    std::optional<std::string> heldOut;
+    if (commands.heldOut->count() > 0) {
+        heldOut = settings.heldOutText;
+    }
+    if (commands.trainThreads->count() > 0) {
+        const auto threads = wordcode::cli::parseThreads(settings.trainThreadsText);
+        if (!threads) {
+            return usageError("--threads: " + quotedBytes(settings.trainThreadsText) +
+                                  " is not a number from 1 to " +
+                                  std::to_string(wordcode::cli::kMaxSweepThreads),
+                              help);
+        }
+        settings.train.threads = *threads;
+    }
+    settings.train.lists.insert(settings.train.lists.end(), settings.items.begin(),
+                                settings.items.end());
+    if (const auto problem = wordcode::cli::checkTrainOptions(settings.train, heldOut)) {
+        return usageError(*problem, help);
+    }
+    return wordcode::cli::runTrain(settings.train);
+}
+
+int runCommand(const Commands& commands, Settings& settings, const std::string& help) {
     const wordcode::WordCoder coder;
     wordcode::cli::setLineBuffered(settings.lineBuffered);
-    if (commands.encode->parsed()) {
-        return wordcode::cli::runEncode(coder, settings.items, settings.strictEncode);
+    if (commands.train->parsed()) {
+        return runTrain(commands, settings, help);
     }
-    if (commands.decode->parsed()) {
-        return wordcode::cli::runDecode(coder, settings.items, settings.keepPadding);
-    }
-    if (commands.check->parsed()) {
-        return wordcode::cli::runCheck(coder, settings.items, settings.check);
-    }
-    if (commands.collisions->parsed()) {
-        return wordcode::cli::runCollisions(coder, settings.items, settings.json);
+    std::optional<std::string> modelFile;
+    for (const CLI::Option* option : commands.modelFiles) {
+        if (option->count() > 0) {
+            modelFile = settings.modelFile;
+        }
     }
     if (commands.model->parsed()) {
-        return wordcode::cli::runModel(settings.json);
+        if (settings.items.size() > 1) {
+            return usageError("model takes one model file at most", help);
+        }
+        if (!settings.items.empty()) {
+            modelFile = settings.items.front();
+        }
+    }
+    // A file that is not a sound model stops the command before any output.
+    const auto model = wordcode::cli::chooseModel(modelFile);
+    if (!model) {
+        return 2;
+    }
+    if (commands.encode->parsed()) {
+        return wordcode::cli::runEncode(coder, *model, settings.items, settings.strictEncode);
+    }
+    if (commands.decode->parsed()) {
+        return wordcode::cli::runDecode(coder, *model, settings.items, settings.keepPadding);
+    }
+    if (commands.check->parsed()) {
+        return wordcode::cli::runCheck(coder, *model, settings.items, settings.check);
+    }
+    if (commands.collisions->parsed()) {
+        return wordcode::cli::runCollisions(coder, *model, settings.items, settings.json);
+    }
+    if (commands.model->parsed()) {
+        return wordcode::cli::runModel(*model, settings.model);
     }
     if (commands.stats->parsed()) {
-        return wordcode::cli::runStats(coder, settings.items, settings.json);
+        return wordcode::cli::runStats(coder, *model, settings.items, settings.json);
     }
-    return wordcode::cli::runSweep(coder, settings.sweep);
+    return wordcode::cli::runSweep(coder, *model, settings.sweep);
 }
 
 int run(int argc, char** argv) {
@@ -297,7 +408,7 @@ int run(int argc, char** argv) {
             "sweep takes no words or codes: " + wordcode::cli::quotedBytes(settings.items.front()),
             help);
     }
-    const int status = runCommand(commands, settings);
+    const int status = runCommand(commands, settings, help);
     wordcode::cli::finishOutput();
     return status;
 }

@@ -1,37 +1,71 @@
-// model: which table the codes are made with, and whether it is sound.
+// model: which table the codes are made with, and whether it is sound; the
+// choice of table that every coding command shares.
 #include <cstdio>
 #include <string>
 
 #include "commands.h"
-#include "hex_code.h"
 #include "model_check.h"
 #include "shown_text.h"
 
 namespace wordcode::cli {
 
 std::string modelFingerprintText(const ContextTable& table) {
-    char digits[9] = {};
-    formatCode(modelFingerprint(table), digits);
-    return digits;
+    return fingerprintText(modelFingerprint(table));
 }
 
-int runModel(bool json) {
-    const bool sound = !tools::checkInvariants(kContextModel).has_value();
-    const std::string fingerprint = modelFingerprintText(kContextModel);
-    if (json) {
+std::string ModelChoice::shownOrigin() const {
+    return file.empty() ? std::string("built-in") : shownName(file);
+}
+
+std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file) {
+    if (!file) {
+        return ModelChoice{Model::builtIn(), ""};
+    }
+    ModelFileResult loaded = loadModelFile(*file);
+    if (!loaded.model) {
+        const ModelFileError& error = loaded.error;
+        std::string where;
+        if (error.line != 0) {
+            where = ':';
+            where += std::to_string(error.line);
+        }
+        std::fprintf(stderr, "wordcode: %s%s: %s\n", shownName(error.source).c_str(),
+                     where.c_str(), printableMessage(error.reason).c_str());
+        return std::nullopt;
+    }
+    return ModelChoice{std::move(*loaded.model), *file};
+}
+
+int runModel(const ModelChoice& choice, const ModelCommandOptions& options) {
+    const Model& model = choice.model;
+    if (options.show) {
+        std::vector<std::string> comments;
+        comments.emplace_back(choice.file.empty() ? "the built-in wordcode model"
+                                                  : "a wordcode model");
+        const std::string text = modelFileText(model, comments);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    // A file passed the whole check as it was read; the built-in table is
+    // checked here, so that a broken build shows.
+    const bool sound = !checkTable(model.table()).has_value();
+    const std::string fingerprint = fingerprintText(model.fingerprint());
+    if (options.json) {
         std::string lists;
-        for (const char* const* list = kContextModelTrainedOn; *list != nullptr; ++list) {
-            lists += (lists.empty() ? "" : ", ") + jsonString(*list);
+        for (const std::string& list : model.trainedOn()) {
+            lists += (lists.empty() ? "" : ", ") + jsonString(list);
         }
         std::printf(
-            "{\"fingerprint\": \"%s\", \"builtin\": true, \"trained_on\": [%s], "
+            "{\"fingerprint\": \"%s\", \"builtin\": %s, \"file\": %s, \"trained_on\": [%s], "
             "\"invariants_hold\": %s}\n",
-            fingerprint.c_str(), lists.c_str(), sound ? "true" : "false");
+            fingerprint.c_str(), choice.file.empty() ? "true" : "false",
+            choice.file.empty() ? "null" : jsonString(choice.file).c_str(), lists.c_str(),
+            sound ? "true" : "false");
     } else {
         std::printf("fingerprint:  %s\n", fingerprint.c_str());
-        std::printf("model:        built-in\n");
-        for (const char* const* list = kContextModelTrainedOn; *list != nullptr; ++list) {
-            std::printf("trained on:   %s\n", shownText(*list).c_str());
+        std::printf("model:        %s\n", choice.shownOrigin().c_str());
+        for (const std::string& list : model.trainedOn()) {
+            std::printf("trained on:   %s\n", shownText(list).c_str());
         }
         std::printf("invariants:   %s\n", sound ? "hold" : "broken");
     }

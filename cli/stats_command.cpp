@@ -142,9 +142,10 @@ std::string jsonFigures(const Totals& totals) {
            ", \"empty_lines\": " + std::to_string(totals.emptyLines);
 }
 
-void printJson(const Totals& totals, const std::vector<FileFigures>& files) {
-    std::printf("{%s, \"model\": \"%s\", \"histogram\": [", jsonFigures(totals).c_str(),
-                modelFingerprintText(kContextModel).c_str());
+void printJson(const Totals& totals, const std::vector<FileFigures>& files, const ModelChoice& model) {
+    std::printf("{%s, \"model\": \"%s\", \"model_file\": %s, \"histogram\": [",
+                jsonFigures(totals).c_str(), fingerprintText(model.model.fingerprint()).c_str(),
+                model.file.empty() ? "null" : jsonString(model.file).c_str());
     for (std::size_t b = 0; b <= kBuckets; ++b) {
         std::printf("%s{\"from_bits\": %zu, \"words\": %zu}", b == 0 ? "" : ", ", b * kBucketBits,
                     totals.buckets[b]);
@@ -174,7 +175,7 @@ void printFileLines(const std::vector<FileFigures>& files) {
     }
 }
 
-void printText(const Totals& totals, const std::vector<FileFigures>& files) {
+void printText(const Totals& totals, const std::vector<FileFigures>& files, const ModelChoice& model) {
     std::printf("words:          %zu\n", totals.words);
     std::printf("fit:            %zu (%.2f %%)\n", totals.fit, totals.percent(totals.fit));
     std::printf("exact:          %zu (%.2f %%)\n", totals.exact, totals.percent(totals.exact));
@@ -190,7 +191,8 @@ void printText(const Totals& totals, const std::vector<FileFigures>& files) {
     if (totals.emptyLines > 0) {
         std::printf("empty lines:    %zu, not counted as words\n", totals.emptyLines);
     }
-    std::printf("model:          %s (built-in)\n", modelFingerprintText(kContextModel).c_str());
+    std::printf("model:          %s (%s)\n", fingerprintText(model.model.fingerprint()).c_str(),
+                model.shownOrigin().c_str());
     if (files.size() > 1) {
         printFileLines(files);
     }
@@ -228,8 +230,9 @@ void printText(const Totals& totals, const std::vector<FileFigures>& files) {
 
 }  // namespace
 
-int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool json) {
-    const WordAnalyser analyser(coder);
+int runStats(const WordCoder& coder, const ModelChoice& model,
+             const std::vector<std::string>& files, bool json) {
+    const WordAnalyser analyser(coder, model.model.table());
     Problems problems;
     Totals totals(coder);
     std::vector<FileFigures> perFile;
@@ -281,9 +284,9 @@ int runStats(const WordCoder& coder, const std::vector<std::string>& files, bool
     }
     totals.finish();
     if (json) {
-        printJson(totals, perFile);
+        printJson(totals, perFile, model);
     } else {
-        printText(totals, perFile);
+        printText(totals, perFile, model);
     }
     return problems.any() ? 2 : 0;
 }

@@ -109,7 +109,8 @@ struct Range {
 // One worker's walk state, made before its thread starts: about 50 KB,
 // on the heap rather than on a thread's stack.
 struct Worker {
-    explicit Worker(const WordCoder& coder) : decoder(coder), encoder(coder) {}
+    Worker(const WordCoder& coder, const ContextTable& table)
+        : decoder(coder, table), encoder(coder, table) {}
     FastDecoder decoder;
     FastEncoder encoder;
     Counts counts;
@@ -140,24 +141,6 @@ std::string progressText(std::uint64_t done, std::uint64_t total, double seconds
     std::snprintf(text, sizeof text, "wordcode: sweep %5.1f %%  %7.1f M codes/s  %4.0f s left",
                   100.0 * static_cast<double>(done) / static_cast<double>(total), rate / 1e6, left);
     return text;
-}
-
-// --threads: a plain decimal number (never octal, whatever its leading zeros).
-std::optional<unsigned> parseThreads(const std::string& text) {
-    if (text.empty() || text.size() > 9) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value < 1 || value > kMaxSweepThreads) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 void printText(const Counts& counts, double seconds, unsigned threads, bool stopped) {
@@ -215,11 +198,29 @@ void printJson(const Counts& counts, Range range, double seconds, unsigned threa
 
 }  // namespace
 
+// --threads: a plain decimal number (never octal, whatever its leading zeros).
+std::optional<unsigned> parseThreads(const std::string& text) {
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < 1 || value > kMaxSweepThreads) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 unsigned defaultSweepThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1U, kMaxSweepThreads);
 }
 
-int runSweep(const WordCoder& coder, const SweepOptions& options) {
+int runSweep(const WordCoder& coder, const ModelChoice& model, const SweepOptions& options) {
     const auto first = parseCode(options.first);
     const auto last = parseCode(options.last);
     if (!first || !last) {
@@ -259,7 +260,7 @@ int runSweep(const WordCoder& coder, const SweepOptions& options) {
     // made or started ends the list; those running share the range.
     for (unsigned t = 0; t < threads; ++t) {
         try {
-            workers.push_back(std::make_unique<Worker>(coder));
+            workers.push_back(std::make_unique<Worker>(coder, model.model.table()));
             running.fetch_add(1);
             try {
                 started.emplace_back([&, &mine = *workers.back()] {

@@ -8,8 +8,9 @@
 
 namespace wordcode::cli {
 
-WordAnalyser::WordAnalyser(const WordCoder& coder) : coder_(coder), tables_(coder), modelBits_{} {
-    symbolBits(kContextModel, modelBits_);
+WordAnalyser::WordAnalyser(const WordCoder& coder, const ContextTable& table)
+    : coder_(coder), table_(table), tables_(coder, table), modelBits_{} {
+    symbolBits(table, modelBits_);
 }
 
 std::string_view withoutPadding(std::string_view text) {
@@ -58,10 +59,10 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     WordAnalysis result;
     WalkStep steps[kLongestTextCapacity];
     const EncodeWalk walk =
-        coder_.encodeWalk(text.c_str(), kContextModel, steps, kLongestTextCapacity);
+        coder_.encodeWalk(text.c_str(), table_, steps, kLongestTextCapacity);
     result.code = walk.code;
     char decoded[kDecodeCapacity];
-    coder_.decode(walk.code, decoded, kDecodeCapacity);
+    coder_.decode(walk.code, decoded, kDecodeCapacity, table_);
     result.decoded = decoded;
     result.fits = coder_.compare(text.c_str(), decoded) == 0;
     result.exact = isExact(word, result.decoded);

@@ -40,7 +40,7 @@ struct WordAnalysis {
 
 class WordAnalyser {
 public:
-    explicit WordAnalyser(const WordCoder& coder);
+    WordAnalyser(const WordCoder& coder, const ContextTable& table);
 
     // The bits figure comes from the integer walk; where the 32 bits run
     // out inside the word, the rest of it is costed by the model's
@@ -49,6 +49,7 @@ public:
 
 private:
     const WordCoder& coder_;
+    const ContextTable& table_;
     FastTables tables_;                             // for each symbol's entry number
     double modelBits_[kSymbolCount][kSymbolCount];  // [previous index][next index]
 };

@@ -176,7 +176,7 @@ TEST(ShownText, OneRuleForEachKindOfOutput) {
 // that normalise to the space are padding and cost the word nothing.
 TEST(WordAnalysis, TrailingBytesOutsideTheAlphabetArePadding) {
     const WordCoder coder;
-    const WordAnalyser analyser(coder);
+    const WordAnalyser analyser(coder, kContextModel);
     for (const auto& [word, trimmed] :
          std::vector<std::pair<std::string, std::string>>{{"Faberg\xC3\xA9", "faberg"},
                                                           {"a...", "a"},
@@ -199,7 +199,7 @@ TEST(WordAnalysis, TrailingBytesOutsideTheAlphabetArePadding) {
 // symbol; the generated ones cover the rest.
 TEST(WordAnalysis, AWordFitsExactlyWhenItsBitsAreAtMost32) {
     const WordCoder coder;
-    const WordAnalyser analyser(coder);
+    const WordAnalyser analyser(coder, kContextModel);
     std::vector<std::string> words = {"uahqu", "varilsqu", "i7wqu", "nuq6h", "soo&&", "a", ""};
     std::mt19937 random(11);
     const std::string alphabet = std::string(kPunctSymbols) + kDigitSymbols + kLetterSymbols;
@@ -220,7 +220,7 @@ TEST(WordAnalysis, AWordFitsExactlyWhenItsBitsAreAtMost32) {
 TEST(WordAnalysis, BitsComeFromTheIntegerWalk) {
     WordCoder coder;
     coder.init();
-    const WordAnalyser analyser(coder);
+    const WordAnalyser analyser(coder, kContextModel);
     // "a" leaves the width 228337476 after its one symbol.
     EXPECT_DOUBLE_EQ(analyser.analyse("a", false).bits, 32.0 - std::log2(228337476.0));
     EXPECT_EQ(analyser.analyse("", false).bits, 0.0);

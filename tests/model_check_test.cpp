@@ -6,7 +6,8 @@
 #include <functional>
 
 #include "model_check.h"
-#include "model_writer.h"
+#include "cpp_source.h"
+#include "model_fit.h"
 
 namespace wordcode::tools {
 namespace {

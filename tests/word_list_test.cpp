@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 
 #include "word_list.h"
@@ -15,13 +16,15 @@ std::string writeTemporary(const std::string& name, const std::string& content) 
     return path;
 }
 
+const WordCoder kCoder;
+
 TEST(WordList, ReadsLfAndCrlfLinesAndCountsWhatItSkips) {
     const std::string path =
         writeTemporary("list.txt", "Apple\r\nbanana\n\n\r\nit's\nAasen's\ncherry");
     std::vector<std::string> words;
     WordListCounts counts;
-    EXPECT_EQ(readWordList(path, words, counts), "");
-    EXPECT_EQ(words, (std::vector<std::string>{"Apple", "banana", "cherry"}));
+    EXPECT_EQ(readWordList(path, kCoder, words, counts), "");
+    EXPECT_EQ(words, (std::vector<std::string>{"apple", "banana", "cherry"}));
     EXPECT_EQ(counts.lines, 7u);
     EXPECT_EQ(counts.empty, 2u);
     EXPECT_EQ(counts.apostrophes, 2u);
@@ -31,30 +34,56 @@ TEST(WordList, ErrorsNameTheFile) {
     std::vector<std::string> words;
     WordListCounts counts;
     const std::string missing = testing::TempDir() + "no-such-list.txt";
-    EXPECT_EQ(readWordList(missing, words, counts), missing + ": No such file or directory");
+    EXPECT_EQ(readWordList(missing, kCoder, words, counts), missing + ": No such file or directory");
     const std::string blank = writeTemporary("blank.txt", "\n\r\n");
-    EXPECT_EQ(readWordList(blank, words, counts), blank + ": no words");
+    EXPECT_EQ(readWordList(blank, kCoder, words, counts), blank + ": no words");
     EXPECT_TRUE(words.empty());
 }
 
 TEST(WordList, NormalisesAndFoldsDuplicates) {
-    WordCoder coder;
-    coder.init();
-    const auto unique = uniqueNormalized(coder, {"Apple", "APPLE", "apple", "a.b", "a b", "Zoë"});
+    const auto unique = uniqueNormalized(kCoder, {"Apple", "APPLE", "apple", "a.b", "a b", "Zoë"});
     EXPECT_EQ(unique, (std::vector<std::string>{"a b", "apple", "zo  "}));
 }
 
-TEST(WordList, HeldOutSplitIsAboutOneInFive) {
-    std::size_t held = 0;
-    constexpr std::size_t kWords = 20000;
-    for (std::size_t i = 0; i < kWords; ++i) {
+// Across files and across the folds made while a long file is read, every
+// word is kept once and in order, whatever the repeats.
+TEST(WordList, KeepsEachWordOnceAcrossFilesAndLongRuns) {
+    std::string first;
+    std::string second;
+    std::vector<std::string> expected;
+    for (unsigned i = 0; i < 20000; ++i) {
         std::string word = "w";
-        word += std::to_string(i * 7919);
-        if (isHeldOut(word)) {
-            ++held;
+        word += std::to_string(i % 7001);
+        std::string spelling = word;
+        if (i % 2 == 1) {
+            spelling[0] = 'W';  // folds to the same word
         }
+        (i % 3 == 0 ? second : first) += spelling + "\n";
+        expected.push_back(word);
     }
-    EXPECT_NEAR(static_cast<double>(held) / kWords, 0.2, 0.02);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> words;
+    WordListCounts counts;
+    EXPECT_EQ(readWordList(writeTemporary("first.txt", first), kCoder, words, counts), "");
+    EXPECT_EQ(readWordList(writeTemporary("second.txt", second), kCoder, words, counts), "");
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(counts.lines, 20000u);
+}
+
+TEST(WordList, HeldOutSplitTakesItsShare) {
+    for (const unsigned percent : {0U, 5U, 20U, 50U}) {
+        std::size_t held = 0;
+        constexpr std::size_t kWords = 20000;
+        for (std::size_t i = 0; i < kWords; ++i) {
+            std::string word = "w";
+            word += std::to_string(i * 7919);
+            if (isHeldOut(word, percent)) {
+                ++held;
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(held) / kWords, percent / 100.0, 0.015) << percent;
+    }
 }
 
 }  // namespace

@@ -15,11 +15,12 @@ struct WordListCounts {
     std::size_t apostrophes = 0;  // possessives and contractions, skipped
 };
 
-// Appends every word of the file at path, as it stands, to words. Returns
-// an error message naming the file, empty on success. A file without a
-// single word is an error.
-std::string readWordList(const std::string& path, std::vector<std::string>& words,
-                         WordListCounts& counts);
+// Adds every word of the file at path to words, normalised, keeping words
+// sorted and each word once (so that a list of repeats takes no more
+// memory than its distinct words). Returns an error message naming the
+// file, empty on success. A file without a single word is an error.
+std::string readWordList(const std::string& path, const WordCoder& coder,
+                         std::vector<std::string>& words, WordListCounts& counts);
 
 // The word as the coder sees it: case folded, bytes outside the alphabet
 // turned into spaces.
@@ -29,8 +30,9 @@ std::string normalizedWord(const WordCoder& coder, const std::string& word);
 std::vector<std::string> uniqueNormalized(const WordCoder& coder,
                                           const std::vector<std::string>& words);
 
-// The fixed held-out split: about one word in five, chosen by a hash of the
-// normalised word, so that it does not depend on list order or on the lists.
-bool isHeldOut(const std::string& normalized);
+// The held-out split: about percent of every hundred words, chosen by a
+// hash of the normalised word, so that it does not depend on list order
+// or on the lists.
+bool isHeldOut(const std::string& normalized, unsigned percent);
 
 }  // namespace wordcode::tools

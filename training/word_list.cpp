@@ -10,13 +10,27 @@
 
 namespace wordcode::tools {
 
-std::string readWordList(const std::string& path, std::vector<std::string>& words,
-                         WordListCounts& counts) {
+namespace {
+
+// Sorts the words added since sorted and folds every repeat.
+void mergeNew(std::vector<std::string>& words, std::size_t sorted) {
+    const auto middle = words.begin() + static_cast<std::ptrdiff_t>(sorted);
+    std::sort(middle, words.end());
+    std::inplace_merge(words.begin(), middle, words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+}
+
+}  // namespace
+
+std::string readWordList(const std::string& path, const WordCoder& coder,
+                         std::vector<std::string>& words, WordListCounts& counts) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return path + ": " + std::strerror(errno);
     }
-    const std::size_t before = words.size();
+    mergeNew(words, 0);
+    std::size_t sorted = words.size();
+    bool gotWord = false;
     std::string line;
     auto finishLine = [&] {
         if (!line.empty() && line.back() == '\r') {
@@ -28,7 +42,15 @@ std::string readWordList(const std::string& path, std::vector<std::string>& word
         } else if (line.find('\'') != std::string::npos) {
             ++counts.apostrophes;
         } else {
-            words.push_back(line);
+            words.push_back(normalizedWord(coder, line));
+            gotWord = true;
+            // Folding repeats whenever the new words match the sorted ones
+            // in number keeps the work linear and the memory within twice
+            // the distinct words.
+            if (words.size() - sorted > sorted + 4096) {
+                mergeNew(words, sorted);
+                sorted = words.size();
+            }
         }
         line.clear();
     };
@@ -43,15 +65,16 @@ std::string readWordList(const std::string& path, std::vector<std::string>& word
             }
         }
     }
-    const bool failed = std::ferror(file) != 0;
+    const int readError = std::ferror(file) != 0 ? errno : 0;
     std::fclose(file);
-    if (failed) {
-        return path + ": read error";
+    if (readError != 0) {
+        return path + ": read error: " + std::strerror(readError);
     }
     if (!line.empty()) {
         finishLine();  // a last line without its newline
     }
-    if (words.size() == before) {
+    mergeNew(words, sorted);
+    if (!gotWord) {
         return path + ": no words";
     }
     return {};
@@ -77,12 +100,12 @@ std::vector<std::string> uniqueNormalized(const WordCoder& coder,
     return normal;
 }
 
-bool isHeldOut(const std::string& normalized) {
+bool isHeldOut(const std::string& normalized, unsigned percent) {
     std::uint32_t hash = 2166136261U;  // FNV-1a
     for (const char c : normalized) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
     }
-    return hash % 5 == 0;
+    return hash % 100 < percent;
 }
 
 }  // namespace wordcode::tools

@@ -8,7 +8,7 @@
 #include "model_statistics.h"
 #include "word_coder.h"
 
-namespace wordcode::tools {
+namespace wordcode {
 
 using ModelTable = ModelEntry[kSymbolCount][kSymbolCount];
 
@@ -19,7 +19,7 @@ enum class Invariant : unsigned {
     LastEntries = 3,      // entry 40 weighs 16384, entry 41 weighs 32768
     WeightBounds = 4,     // entries 0 to 39 weigh 2 to 27541
     DecreasingOrder = 5,  // unconditional probabilities never rise by more than 0.2 %
-    FixedLayout = 6,      // not an invariant: row 0, space weights and orders as laid out
+    FixedLayout = 6,      // not an invariant: row 0, space weights and orders as built in
 };
 
 struct ModelFault {
@@ -41,7 +41,12 @@ std::optional<ModelFault> checkInvariants(const ModelTable& table);
 // The first place where the table leaves the fixed layout, or nothing.
 std::optional<ModelFault> checkLayout(const ModelTable& table);
 
+// Both checks, row by row: in each row first the symbols (invariants 1 and
+// 2), then the fixed parts, then the weights, so that a symbol out of place
+// is named as such rather than by the order it breaks.
+std::optional<ModelFault> checkTable(const ModelTable& table);
+
 // "row 3 ("$"), entry 12: invariant 4 (weight bounds): ..."
 std::string describe(const ModelFault& fault);
 
-}  // namespace wordcode::tools
+}  // namespace wordcode

@@ -3,7 +3,7 @@
 #include "alphabet.h"
 #include "model_layout.h"
 
-namespace wordcode::tools {
+namespace wordcode {
 
 namespace {
 
@@ -21,7 +21,8 @@ std::string number(unsigned long value) {
     return std::to_string(value);
 }
 
-std::optional<ModelFault> checkRow(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
+// Invariants 1 and 2: which symbols the row holds.
+std::optional<ModelFault> checkSymbols(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
     bool seen[kSymbolCount] = {};
     for (unsigned j = 0; j < kSymbolCount; ++j) {
         const unsigned index = indexOfSymbol(static_cast<char>(row[j].symbol));
@@ -39,6 +40,11 @@ std::optional<ModelFault> checkRow(unsigned r, const ModelEntry (&row)[kSymbolCo
         return ModelFault{r, 0, Invariant::SpaceFirst,
                           quoted(row[0].symbol) + " instead of the space"};
     }
+    return std::nullopt;
+}
+
+// Invariants 3 to 5: the weights.
+std::optional<ModelFault> checkWeights(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
     if (row[40].weight != kHalfWeight) {
         return ModelFault{r, 40, Invariant::LastEntries,
                           "weight " + number(row[40].weight) + ", not 16384"};
@@ -70,6 +76,30 @@ std::optional<ModelFault> checkRow(unsigned r, const ModelEntry (&row)[kSymbolCo
     return std::nullopt;
 }
 
+// The fixed parts: the space's weight, the order, and row 0 whole.
+std::optional<ModelFault> checkRowLayout(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
+    const RowLayout& layout = kRowLayouts[r];
+    if (row[0].weight != layout.spaceWeight) {
+        return ModelFault{r, 0, Invariant::FixedLayout,
+                          "the space weighs " + number(row[0].weight) +
+                              " where the built-in table has " + number(layout.spaceWeight)};
+    }
+    for (unsigned j = 1; j < kSymbolCount; ++j) {
+        const auto expected = static_cast<unsigned char>(layout.order[j - 1]);
+        if (row[j].symbol != expected) {
+            return ModelFault{r, j, Invariant::FixedLayout,
+                              quoted(row[j].symbol) + " where the built-in table has " +
+                                  quoted(expected)};
+        }
+        if (r == 0 && row[j].weight != kSpaceRowWeights[j]) {
+            return ModelFault{r, j, Invariant::FixedLayout,
+                              "weight " + number(row[j].weight) + " where the built-in table has " +
+                                  number(kSpaceRowWeights[j])};
+        }
+    }
+    return std::nullopt;
+}
+
 const char* invariantName(Invariant invariant) {
     switch (invariant) {
         case Invariant::Permutation: return "permutation";
@@ -77,7 +107,7 @@ const char* invariantName(Invariant invariant) {
         case Invariant::LastEntries: return "entries 40 and 41";
         case Invariant::WeightBounds: return "weight bounds";
         case Invariant::DecreasingOrder: return "decreasing order";
-        case Invariant::FixedLayout: return "fixed layout";
+        case Invariant::FixedLayout: return "fixed part";
     }
     return "unknown";
 }
@@ -86,8 +116,10 @@ const char* invariantName(Invariant invariant) {
 
 std::optional<ModelFault> checkInvariants(const ModelTable& table) {
     for (unsigned r = 0; r < kSymbolCount; ++r) {
-        if (auto found = checkRow(r, table[r])) {
-            return found;
+        for (const auto& check : {checkSymbols, checkWeights}) {
+            if (auto found = check(r, table[r])) {
+                return found;
+            }
         }
     }
     return std::nullopt;
@@ -95,22 +127,18 @@ std::optional<ModelFault> checkInvariants(const ModelTable& table) {
 
 std::optional<ModelFault> checkLayout(const ModelTable& table) {
     for (unsigned r = 0; r < kSymbolCount; ++r) {
-        const RowLayout& layout = kRowLayouts[r];
-        if (table[r][0].weight != layout.spaceWeight) {
-            return ModelFault{r, 0, Invariant::FixedLayout,
-                              "space weight " + number(table[r][0].weight) + ", laid out as " +
-                                  number(layout.spaceWeight)};
+        if (auto found = checkRowLayout(r, table[r])) {
+            return found;
         }
-        for (unsigned j = 1; j < kSymbolCount; ++j) {
-            if (table[r][j].symbol != static_cast<unsigned char>(layout.order[j - 1])) {
-                return ModelFault{r, j, Invariant::FixedLayout,
-                                  quoted(table[r][j].symbol) + ", laid out as " +
-                                      quoted(static_cast<unsigned char>(layout.order[j - 1]))};
-            }
-            if (r == 0 && table[r][j].weight != kSpaceRowWeights[j]) {
-                return ModelFault{r, j, Invariant::FixedLayout,
-                                  "weight " + number(table[r][j].weight) + ", laid out as " +
-                                      number(kSpaceRowWeights[j])};
+    }
+    return std::nullopt;
+}
+
+std::optional<ModelFault> checkTable(const ModelTable& table) {
+    for (unsigned r = 0; r < kSymbolCount; ++r) {
+        for (const auto& check : {checkSymbols, checkRowLayout, checkWeights}) {
+            if (auto found = check(r, table[r])) {
+                return found;
             }
         }
     }
@@ -121,10 +149,11 @@ std::string describe(const ModelFault& fault) {
     std::string text = "row " + number(fault.row) + " (" +
                        quoted(static_cast<unsigned char>(symbolAt(fault.row))) + "), entry " +
                        number(fault.entry) + ": ";
-    if (fault.invariant != Invariant::FixedLayout) {
-        text += "invariant " + number(static_cast<unsigned>(fault.invariant)) + " ";
+    if (fault.invariant == Invariant::FixedLayout) {
+        return text + invariantName(fault.invariant) + ": " + fault.detail;
     }
-    return text + "(" + invariantName(fault.invariant) + "): " + fault.detail;
+    return text + "invariant " + number(static_cast<unsigned>(fault.invariant)) + " (" +
+           invariantName(fault.invariant) + "): " + fault.detail;
 }
 
-}  // namespace wordcode::tools
+}  // namespace wordcode

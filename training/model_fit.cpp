@@ -77,6 +77,20 @@ void repairOrder(std::uint16_t (&weights)[kSymbolCount]) {
 
 }  // namespace
 
+void fillNoDataTable(ModelTable& table) {
+    for (unsigned r = 0; r < kSymbolCount; ++r) {
+        const RowLayout& layout = kRowLayouts[r];
+        table[r][0] = ModelEntry{static_cast<std::uint8_t>(' '), layout.spaceWeight};
+        for (unsigned j = 1; j < kSymbolCount; ++j) {
+            const auto symbol = static_cast<std::uint8_t>(layout.order[j - 1]);
+            // Entry j is one of the 42 - j symbols still to come.
+            const auto uniform = static_cast<std::uint16_t>(kWeightOne / (kSymbolCount - j));
+            const std::uint16_t weight = r == 0 ? kSpaceRowWeights[j] : uniform;
+            table[r][j] = ModelEntry{symbol, weight};
+        }
+    }
+}
+
 void addWord(Transitions& transitions, const std::string& normalized, double weight) {
     unsigned previous = 0;
     for (const char c : normalized) {

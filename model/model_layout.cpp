@@ -3,7 +3,7 @@
 // Data only; the generator and the trainer fit the remaining weights.
 #include "model_layout.h"
 
-namespace wordcode::tools {
+namespace wordcode {
 
 // clang-format off
 const RowLayout kRowLayouts[kSymbolCount] = {
@@ -58,4 +58,4 @@ const std::uint16_t kSpaceRowWeights[kSymbolCount] = {
 };
 // clang-format on
 
-}  // namespace wordcode::tools
+}  // namespace wordcode

@@ -16,6 +16,11 @@ struct Transitions {
 // a space at the start, and followed by the space that ends it.
 void addWord(Transitions& transitions, const std::string& normalized, double weight);
 
+// The table with the fixed layout and entries 1 to 39 of rows 1 to 41 at
+// the no-data weights floor(32768 / (42 - j)): every symbol still to come
+// equally likely.
+void fillNoDataTable(ModelTable& table);
+
 // Pairs never seen get this count, so that every symbol keeps a chance.
 inline constexpr double kDefaultPseudoCount = 0.5;
 

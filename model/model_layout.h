@@ -5,7 +5,7 @@
 
 #include "word_coder.h"
 
-namespace wordcode::tools {
+namespace wordcode {
 
 struct RowLayout {
     std::uint16_t spaceWeight;  // entry 0: P(the word ends | this symbol)
@@ -18,4 +18,4 @@ extern const RowLayout kRowLayouts[kSymbolCount];
 // Row 0 in full, weights of entries 0 to 41; its order is kRowLayouts[0].
 extern const std::uint16_t kSpaceRowWeights[kSymbolCount];
 
-}  // namespace wordcode::tools
+}  // namespace wordcode

@@ -1,0 +1,237 @@
+// train: a table fitted to the user's own word lists, with the figures that
+// show what it gains over the built-in table.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "commands.h"
+#include "cpp_source.h"
+#include "model.h"
+#include "output.h"
+#include "progress_line.h"
+#include "shown_text.h"
+#include "trainer.h"
+
+namespace wordcode::cli {
+
+namespace {
+
+constexpr unsigned kMaxHeldOutPercent = 90;
+
+// A split's words and how many of them each table fits.
+struct FitMeasureView {
+    std::size_t words;
+    std::size_t builtIn;
+    std::size_t trained;
+};
+
+int trainError(const std::string& what) {
+    clearProgressLine();
+    std::fprintf(stderr, "wordcode: %s\n", what.c_str());
+    return 2;
+}
+
+std::optional<unsigned> parsePercent(const std::string& text) {
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const unsigned value = static_cast<unsigned>(std::stoul(text));
+    return value <= kMaxHeldOutPercent ? std::optional<unsigned>(value) : std::nullopt;
+}
+
+double share(std::size_t part, std::size_t whole) {
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+// A comment line holds printable ASCII only: a newline would end a
+// comment early, and a backslash at the end of a C++ comment would carry
+// it onto the next line.
+std::string commentSafe(const std::string& text) {
+    std::string safe = text;
+    for (char& c : safe) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || c == '\\') {
+            c = '?';
+        }
+    }
+    return safe;
+}
+
+// The command that makes the same table again (the output aside).
+std::string commandLine(const TrainOptions& options) {
+    std::string line = "wordcode train";
+    if (options.format == "cpp") {
+        line += " --format cpp --name " + options.name;
+    }
+    if (options.heldOutPercent != kDefaultHeldOutPercent) {
+        line += " --held-out " + std::to_string(options.heldOutPercent);
+    }
+    for (const std::string& list : options.lists) {
+        line += " " + list;
+    }
+    return commentSafe(line);
+}
+
+std::string fitLine(const char* split, std::size_t words, std::size_t builtIn,
+                    std::size_t trained) {
+    char text[160];
+    if (words == 0) {
+        std::snprintf(text, sizeof text, "fits, %s words: none", split);
+    } else {
+        std::snprintf(text, sizeof text, "fits, %s words: built-in %.2f %%, trained %.2f %%",
+                      split, share(builtIn, words), share(trained, words));
+    }
+    return text;
+}
+
+// What the table was trained on and how it does: the head of the file
+// written, and (one line each) the report.
+std::vector<std::string> figureLines(const tools::TrainingResult& result,
+                                     const TrainOptions& options) {
+    const tools::WordListCounts& counts = result.counts;
+    const std::size_t heldOut = result.trained.heldOut.words;
+    return {
+        "trained with: " + commandLine(options),
+        "lines read: " + std::to_string(counts.lines) + " (" + std::to_string(counts.empty) +
+            " empty and " + std::to_string(counts.apostrophes) +
+            " with an apostrophe skipped), unique words: " + std::to_string(result.uniqueWords),
+        "held out: " + std::to_string(options.heldOutPercent) + " % (" + std::to_string(heldOut) +
+            " words), trained on " + std::to_string(result.trained.training.words),
+        fitLine("training", result.trained.training.words, result.builtIn.training.fit,
+                result.trained.training.fit),
+        fitLine("held-out", heldOut, result.builtIn.heldOut.fit, result.trained.heldOut.fit),
+        "stage kept: " + result.stage,
+    };
+}
+
+std::string jsonSplit(const char* name, const FitMeasureView& view) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "\"%s\": {\"words\": %zu, \"built_in_fit\": %zu, \"built_in_percent\": %.2f, "
+                  "\"trained_fit\": %zu, \"trained_percent\": %.2f}",
+                  name, view.words, view.builtIn, share(view.builtIn, view.words), view.trained,
+                  share(view.trained, view.words));
+    return text;
+}
+
+void printReport(std::FILE* to, const tools::TrainingResult& result, const TrainOptions& options,
+                 const Model& model) {
+    const tools::WordListCounts& counts = result.counts;
+    const FitMeasureView training{result.trained.training.words, result.builtIn.training.fit,
+                                  result.trained.training.fit};
+    const FitMeasureView heldOut{result.trained.heldOut.words, result.builtIn.heldOut.fit,
+                                 result.trained.heldOut.fit};
+    const std::string fingerprint = fingerprintText(model.fingerprint());
+    if (options.json) {
+        std::string lists;
+        for (const std::string& list : options.lists) {
+            lists += (lists.empty() ? "" : ", ") + jsonString(list);
+        }
+        std::fprintf(to,
+                     "{\"lists\": [%s], \"lines\": %zu, \"empty_lines\": %zu, "
+                     "\"apostrophe_lines\": %zu, \"unique_words\": %zu, \"held_out_percent\": %u, "
+                     "%s, %s, \"stage\": \"%s\", \"fingerprint\": \"%s\"}\n",
+                     lists.c_str(), counts.lines, counts.empty, counts.apostrophes,
+                     result.uniqueWords, options.heldOutPercent,
+                     jsonSplit("training", training).c_str(), jsonSplit("held_out", heldOut).c_str(),
+                     result.stage.c_str(), fingerprint.c_str());
+        return;
+    }
+    std::fprintf(to, "lines read:     %zu (%zu empty and %zu with an apostrophe skipped)\n",
+                 counts.lines, counts.empty, counts.apostrophes);
+    std::fprintf(to, "unique words:   %zu\n", result.uniqueWords);
+    std::fprintf(to, "held out:       %u %% (%zu words), trained on %zu\n", options.heldOutPercent,
+                 heldOut.words, training.words);
+    std::fprintf(to, "words that fit:   built-in    trained\n");
+    for (const auto& [name, view] : {std::pair{"  training", training}, std::pair{"  held-out", heldOut}}) {
+        if (view.words == 0) {
+            std::fprintf(to, "%-14s         -          -\n", name);
+        } else {
+            std::fprintf(to, "%-14s  %7.2f %%  %7.2f %%\n", name, share(view.builtIn, view.words),
+                         share(view.trained, view.words));
+        }
+    }
+    std::fprintf(to, "stage kept:     %s\n", result.stage.c_str());
+    std::fprintf(to, "fingerprint:    %s\n", fingerprint.c_str());
+}
+
+std::string tableText(const tools::TrainingResult& result, const TrainOptions& options,
+                      const Model& model) {
+    std::vector<std::string> lines = figureLines(result, options);
+    if (options.format == "cpp") {
+        CppSourceOptions source;
+        source.name = options.name;
+        source.headerLines = lines;
+        for (const std::string& list : options.lists) {
+            source.headerLines.push_back("trained on: " + commentSafe(list));
+        }
+        source.trainedOn = options.lists;
+        return cppSourceText(model.table(), source);
+    }
+    lines.insert(lines.begin(), "wordcode model, written by wordcode train");
+    return modelFileText(model, lines);
+}
+
+}  // namespace
+
+std::optional<std::string> checkTrainOptions(TrainOptions& options,
+                                             const std::optional<std::string>& heldOut) {
+    if (options.format != "model" && options.format != "cpp") {
+        return "--format: " + quotedBytes(options.format) + " is neither model nor cpp";
+    }
+    if (const auto problem = cppNameProblem(options.name)) {
+        return "--name: " + quotedBytes(options.name) + " is " + *problem;
+    }
+    if (heldOut) {
+        const auto percent = parsePercent(*heldOut);
+        if (!percent) {
+            return "--held-out: " + quotedBytes(*heldOut) + " is not a whole number from 0 to " +
+                   std::to_string(kMaxHeldOutPercent);
+        }
+        options.heldOutPercent = *percent;
+    }
+    if (options.lists.empty()) {
+        return std::string("train needs at least one word list");
+    }
+    return std::nullopt;
+}
+
+int runTrain(const TrainOptions& options) {
+    ProgressLine progress;
+    tools::TrainingSettings settings;
+    settings.heldOutPercent = options.heldOutPercent;
+    settings.threads = options.threads;
+    settings.progress = [&](const std::string& what) {
+        if (progress.due()) {
+            progress.show("train: " + shownText(what));
+        }
+    };
+    const tools::TrainingResult result = tools::trainModel(options.lists, settings);
+    clearProgressLine();
+    if (!result.error.empty()) {
+        return trainError(printableMessage(result.error));
+    }
+    std::string fault;
+    const auto model = Model::fromTable(result.table, options.lists, &fault);
+    if (!model) {
+        return trainError("the trained table fails the model check: " + fault);
+    }
+    const std::string text = tableText(result, options, *model);
+    if (options.output.empty()) {
+        // The table takes standard output; the report goes beside it.
+        printReport(stderr, result, options, *model);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    // The report first: a run whose report was lost replaces nothing.
+    printReport(stdout, result, options, *model);
+    finishOutput();
+    const std::string error = tools::writeFileAtomically(options.output, text);
+    if (!error.empty()) {
+        return trainError(printableMessage(error));
+    }
+    return 0;
+}
+
+}  // namespace wordcode::cli

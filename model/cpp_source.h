@@ -1,0 +1,33 @@
+// Writes a context table as C++ source that defines it under a name of the
+// user's choosing, byte for byte the same for the same table and header.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "word_coder.h"
+
+namespace wordcode {
+
+struct CppSourceOptions {
+    // The table's name, optionally qualified: "kTrainedModel", "acme::kNames".
+    std::string name = "kTrainedModel";
+    // Lines of the opening comment, after the one that says the file is
+    // generated; the table's fingerprint follows them.
+    std::vector<std::string> headerLines;
+    // The word lists, each byte for byte, as NAMETrainedOn (nullptr-terminated).
+    std::vector<std::string> trainedOn;
+};
+
+// Why name cannot name the table (not identifiers joined by "::"), or nothing.
+std::optional<std::string> cppNameProblem(const std::string& name);
+
+// The source: it includes <wordcode/word_coder.h> and defines, with external
+// linkage, const wordcode::ContextTable NAME and const char* const
+// NAMETrainedOn[], so that a program declares
+//   extern const wordcode::ContextTable NAME;
+// and codes with it. name must pass cppNameProblem.
+std::string cppSourceText(const ContextTable& table, const CppSourceOptions& options);
+
+}  // namespace wordcode

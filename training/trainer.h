@@ -1,0 +1,43 @@
+// The one trainer: word lists in, a table that fits more of their words
+// out, with the figures that show the gain over the built-in table. The
+// built-in table itself is made by it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fit_measure.h"
+#include "word_list.h"
+
+namespace wordcode::tools {
+
+struct TrainingSettings {
+    unsigned heldOutPercent = 20;  // of the unique words, by a hash of each; 0 to 90
+    unsigned threads = 0;          // 0: one per core; the table is the same for any number
+    // Called now and then with what the trainer is doing, for a progress line.
+    std::function<void(const std::string&)> progress;
+};
+
+// How a table does on the two splits.
+struct SplitFigures {
+    FitMeasure training;
+    FitMeasure heldOut;
+};
+
+struct TrainingResult {
+    std::string error;  // a list that cannot be read; nothing else is set then
+    WordListCounts counts;
+    std::size_t uniqueWords = 0;
+    ModelTable table{};
+    SplitFigures builtIn;
+    SplitFigures trained;
+    // The last stage the judging words confirmed: "most likely",
+    // "refined" or "searched".
+    std::string stage;
+};
+
+TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingSettings& settings);
+
+}  // namespace wordcode::tools
