@@ -11,6 +11,9 @@
 
 namespace wordcode::cli {
 
+// "0.2.0": the version of this wordcode.
+const char* programVersion();
+
 // The table a command codes with, and where it came from.
 struct ModelChoice {
     Model model;

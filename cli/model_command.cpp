@@ -9,6 +9,10 @@
 
 namespace wordcode::cli {
 
+const char* programVersion() {
+    return WORDCODE_VERSION;
+}
+
 std::string modelFingerprintText(const ContextTable& table) {
     return fingerprintText(modelFingerprint(table));
 }
@@ -40,8 +44,10 @@ int runModel(const ModelChoice& choice, const ModelCommandOptions& options) {
     const Model& model = choice.model;
     if (options.show) {
         std::vector<std::string> comments;
-        comments.emplace_back(choice.file.empty() ? "the built-in wordcode model"
-                                                  : "a wordcode model");
+        comments.emplace_back("written by wordcode model --show: " +
+                              (choice.file.empty() ? "the built-in model of wordcode " +
+                                                         std::string(programVersion())
+                                                   : "the model of " + choice.file));
         const std::string text = modelFileText(model, comments);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;

@@ -1,10 +1,11 @@
-# Installation: the library with its header, a CMake package (wordcode::coder)
-# and a pkg-config file, the two programs, the man page; and a .deb by CPack.
+# Installation: the coder and model libraries with their headers, a CMake
+# package (wordcode::coder, wordcode::model) and a pkg-config file, the two
+# programs, the man page, the models that shipped before; and a .deb by CPack.
 include(CMakePackageConfigHelpers)
 
 set(WORDCODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wordcode)
 
-install(TARGETS wordcode_coder EXPORT wordcodeTargets
+install(TARGETS wordcode_coder wordcode_model EXPORT wordcodeTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wordcode)
 install(EXPORT wordcodeTargets NAMESPACE wordcode:: DESTINATION ${WORDCODE_CMAKE_DIR})
@@ -24,6 +25,9 @@ configure_file(cmake/wordcode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc @ONL
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS roundtrip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Earlier built-in tables, so that codes made with them still decode (--model).
+install(DIRECTORY models/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wordcode/models
+  FILES_MATCHING PATTERN "*.model")
 if(TARGET wordcode)
   install(TARGETS wordcode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The man page takes the version from the project; Debian ships man pages compressed.
@@ -50,9 +54,10 @@ set(CPACK_PACKAGE_DESCRIPTION
   "An interval (arithmetic) coder driven by a fixed order-1 model of a 42-symbol
 alphabet packs a short word into one 32-bit number. This package holds the
 programs roundtrip (a round-trip report over a built-in word list) and
-wordcode (encode, decode, check and measure your own words, sweep all codes),
-and the static library libwordcode.a with its header, CMake package and
-pkg-config file.")
+wordcode (encode, decode, check and measure your own words, train models on
+your own lists, sweep all codes), the models of earlier versions, and the
+static libraries libwordcode.a and libwordcode-model.a with their headers,
+CMake package and pkg-config file.")
 
 # The licence goes with every install; Debian also wants it as
 # share/doc/<package>/copyright in its machine-readable format, made here from

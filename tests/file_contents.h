@@ -14,3 +14,9 @@ inline std::string readFile(const std::string& path) {
     content << in.rdbuf();
     return content.str();
 }
+
+inline void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    EXPECT_TRUE(out) << path;
+}

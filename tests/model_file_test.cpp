@@ -1,0 +1,248 @@
+// Model files: what the loader refuses, and why and where it says so; what
+// it accepts; and that writing and reading give back the same table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "model.h"
+#include "model_check.h"
+#include "model_fit.h"
+#include "program_runner.h"
+
+namespace wordcode {
+namespace {
+
+const std::string kBuiltInText = modelFileText(Model::builtIn(), {"a comment"});
+
+// The built-in model's file with one edit. Line 1 is the comment, 2 the
+// trained-on line, 3 the fingerprint, 4 the header, 5 row 0 ... 46 row 41.
+std::vector<std::string> builtInLines() {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = kBuiltInText.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(kBuiltInText.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string edited(const std::function<void(std::vector<std::string>&)>& edit) {
+    std::vector<std::string> lines = builtInLines();
+    edit(lines);
+    return joined(lines);
+}
+
+// Replaces the entry-th "SYMBOL:WEIGHT" of a row's line.
+void setEntry(std::string& line, unsigned entry, const std::string& text) {
+    std::size_t start = 0;
+    for (unsigned i = 0; i < entry; ++i) {
+        start = line.find(' ', start) + 1;
+    }
+    const std::size_t end = line.find(' ', start);
+    line.replace(start, end == std::string::npos ? std::string::npos : end - start, text);
+}
+
+std::string entryOf(const std::string& line, unsigned entry) {
+    std::size_t start = 0;
+    for (unsigned i = 0; i < entry; ++i) {
+        start = line.find(' ', start) + 1;
+    }
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// Row r's line in builtInLines().
+std::string& row(std::vector<std::string>& lines, unsigned r) {
+    return lines[4 + r];
+}
+
+struct BadFile {
+    const char* name;
+    std::string text;
+    unsigned line;  // 0: the message names no line
+    const char* reason;
+};
+
+std::vector<BadFile> badFiles() {
+    return {
+        {"an empty file", "", 0, "empty"},
+        {"comments and blank lines only", "# a model?\n\n   \n", 0, "empty"},
+        {"no header", edited([](auto& lines) { lines.erase(lines.begin() + 3); }), 4,
+         "not a model file: the first line that is not blank or a comment must be "
+         "\"wordcode-model 1\""},
+        {"a later version", edited([](auto& lines) { lines[3] = "wordcode-model 2"; }), 4,
+         "not a version of the model file that this wordcode reads (it reads "
+         "\"wordcode-model 1\")"},
+        {"a row missing", edited([](auto& lines) { lines.pop_back(); }), 45,
+         "the file ends before row 41 ('z'): a model has 42 rows"},
+        {"a row too many", edited([](auto& lines) { lines.push_back(lines.back()); }), 47,
+         "more than 42 rows"},
+        {"43 entries", edited([](auto& lines) { row(lines, 6) += " a:5"; }), 11,
+         "row 6 ('0'): more than 42 entries"},
+        {"41 entries",
+         edited([](auto& lines) {
+             std::string& line = row(lines, 6);
+             line.erase(line.rfind(' '));
+         }),
+         11, "row 6 ('0'): 41 entries, a row has 42"},
+        {"two spaces between entries",
+         edited([](auto& lines) { setEntry(row(lines, 1), 3, " w:841"); }), 6,
+         "row 1 ('!'), entry 3: empty: entries are separated by one space"},
+        {"a weight out of range",
+         edited([](auto& lines) { setEntry(row(lines, 16), 9, "c:30000"); }), 21,
+         "row 16 ('a'), entry 9: invariant 4 (weight bounds): weight 30000 outside 2 to 27541"},
+        {"a weight past 16 bits",
+         edited([](auto& lines) { setEntry(row(lines, 16), 9, "c:65536"); }), 21,
+         "row 16 ('a'), entry 9: the weight is not a decimal number from 0 to 65535"},
+        {"a weight of the space changed",
+         edited([](auto& lines) { setEntry(row(lines, 20), 0, "_:418"); }), 25,
+         "row 20 ('e'), entry 0: fixed part: the space weighs 418 where the built-in table has "
+         "417"},
+        {"a weight of row 0 changed",
+         edited([](auto& lines) { setEntry(row(lines, 0), 1, "s:3319"); }), 5,
+         "row 0 (the space), entry 1: fixed part: weight 3319 where the built-in table has 3318"},
+        {"two entries swapped",
+         edited([](auto& lines) {
+             std::string& line = row(lines, 29);
+             const std::string second = entryOf(line, 2);
+             const std::string third = entryOf(line, 3);
+             setEntry(line, 2, third);
+             setEntry(line, 3, second);
+         }),
+         34, "row 29 ('n'), entry 2: fixed part: 'e' where the built-in table has 'd'"},
+        {"a symbol twice",
+         edited([](auto& lines) { setEntry(row(lines, 7), 5, "2:100"); }), 12,
+         "row 7 ('1'), entry 5: invariant 1 (permutation): '2' appears twice"},
+        {"not a symbol",
+         edited([](auto& lines) { setEntry(row(lines, 7), 5, "A:100"); }), 12,
+         "row 7 ('1'), entry 5: 'A' is not a symbol (the space is written _)"},
+        {"not a number",
+         edited([](auto& lines) { setEntry(row(lines, 39), 12, "w:12x"); }), 44,
+         "row 39 ('x'), entry 12: the weight is not a decimal number from 0 to 65535"},
+        {"no colon", edited([](auto& lines) { setEntry(row(lines, 39), 12, "w12"); }),
+         44, "row 39 ('x'), entry 12: not SYMBOL:WEIGHT"},
+        {"the order broken by a weight",
+         edited([](auto& lines) { setEntry(row(lines, 16), 2, "n:27000"); }), 21,
+         "row 16 ('a'), entry 2: invariant 5 (decreasing order): probability exceeds that of "
+         "entry 1 by more than 0.2 %"},
+    };
+}
+
+TEST(ModelFile, RefusesEveryBadFileNamingItsLineAndFault) {
+    for (const BadFile& bad : badFiles()) {
+        const ModelFileResult result = parseModelFile(bad.text, "my.model");
+        EXPECT_FALSE(result.model) << bad.name;
+        EXPECT_EQ(result.error.line, bad.line) << bad.name;
+        EXPECT_EQ(result.error.reason, bad.reason) << bad.name;
+        const std::string where = bad.line == 0 ? "" : ":" + std::to_string(bad.line);
+        EXPECT_EQ(result.error.message(), "my.model" + where + ": " + bad.reason) << bad.name;
+    }
+}
+
+// Every command that codes refuses a bad model file before any output: a
+// bad table would give codes that nobody can decode.
+TEST(ModelFile, EveryCommandStopsOnABadModelWithNothingWritten) {
+    const std::string path = testing::TempDir() + "bad.model";
+    const std::vector<std::vector<std::string>> commands = {
+        {"encode", "apple"}, {"decode", "3095A6C2"}, {"check", "apple"},
+        {"stats", FRUIT_WORDS_PATH}, {"collisions", FRUIT_WORDS_PATH},
+        {"sweep", "--first", "0", "--last", "FF"}};
+    for (const BadFile& bad : badFiles()) {
+        writeFile(path, bad.text);
+        const std::string where = bad.line == 0 ? "" : ":" + std::to_string(bad.line);
+        const std::string message = "wordcode: " + path + where + ": " + bad.reason + "\n";
+        for (std::vector<std::string> arguments : commands) {
+            arguments.insert(arguments.begin() + 1, {"--model", path});
+            const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
+            EXPECT_EQ(run.status, 2) << bad.name << ": " << arguments[0];
+            EXPECT_EQ(run.out, "") << bad.name << ": " << arguments[0];
+            EXPECT_EQ(run.err, message) << bad.name << ": " << arguments[0];
+        }
+        const ProgramRun model = runProgram(WORDCODE_PATH, {"model", path});
+        EXPECT_EQ(model.status, 2) << bad.name;
+        EXPECT_EQ(model.out, "") << bad.name;
+        EXPECT_EQ(model.err, message) << bad.name;
+    }
+    const ProgramRun missing =
+        runProgram(WORDCODE_PATH, {"encode", "--model", path + ".missing", "apple"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "wordcode: " + path + ".missing: No such file or directory\n");
+    const ProgramRun directory =
+        runProgram(WORDCODE_PATH, {"encode", "--model", testing::TempDir(), "apple"});
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_NE(directory.err.find("read error: Is a directory"), std::string::npos);
+}
+
+TEST(ModelFile, AcceptsCommentsBlankLinesCrlfAndAByteOrderMark) {
+    std::string text = "\xEF\xBB\xBF# made by hand\r\n\r\n# trained on: names.txt\r\n";
+    for (const std::string& line : builtInLines()) {
+        text += line + "\r\n\t\r\n";
+    }
+    text += "# trained on: more names.txt";  // a last line without its newline
+    const ModelFileResult result = parseModelFile(text, "crlf.model");
+    ASSERT_TRUE(result.model) << result.error.message();
+    EXPECT_EQ(std::memcmp(&result.model->table(), &kContextModel, sizeof kContextModel), 0);
+    EXPECT_EQ(result.model->trainedOn(),
+              (std::vector<std::string>{"names.txt", "/usr/share/dict/american-english",
+                                        "more names.txt"}));
+}
+
+// Random tables that hold the invariants and the layout: the no-data table
+// with weights moved within what the check allows.
+void randomTable(std::mt19937& random, ModelTable& table) {
+    tools::fillNoDataTable(table);
+    for (unsigned r = 1; r < kSymbolCount; ++r) {
+        for (unsigned j = 1; j < 40; ++j) {
+            const std::uint16_t before = table[r][j].weight;
+            table[r][j].weight = static_cast<std::uint16_t>(
+                std::uniform_int_distribution<unsigned>(kMinWeight, kMaxWeight)(random));
+            if (checkTable(table)) {
+                table[r][j].weight = before;
+            }
+        }
+    }
+}
+
+TEST(ModelFile, WrittenAndReadBackIsTheSameTableAndFingerprint) {
+    std::mt19937 random(7);
+    static ModelTable table;
+    for (int trial = 0; trial < 5; ++trial) {
+        randomTable(random, table);
+        const auto model = Model::fromTable(table, {"list one", "list\ntwo"});
+        ASSERT_TRUE(model);
+        const ModelFileResult back = parseModelFile(modelFileText(*model, {"x", ""}), "t.model");
+        ASSERT_TRUE(back.model) << back.error.message();
+        EXPECT_EQ(std::memcmp(&back.model->table(), &table, sizeof table), 0);
+        EXPECT_EQ(back.model->fingerprint(), model->fingerprint());
+        // A name stays on its line.
+        EXPECT_EQ(back.model->trainedOn(), (std::vector<std::string>{"list one", "list?two"}));
+    }
+}
+
+TEST(ModelFile, TheModelOfVersionZeroOneStillDecodesItsCodes) {
+    const ModelFileResult old = loadModelFile(REPO_ROOT "/models/american-english-0.1.model");
+    ASSERT_TRUE(old.model) << old.error.message();
+    EXPECT_EQ(fingerprintText(old.model->fingerprint()), "D2177658");
+    // Codes that wordcode 0.1.0 printed in its documentation.
+    const ProgramRun run =
+        runProgram(WORDCODE_PATH, {"decode", "--model", REPO_ROOT "/models/american-english-0.1.model",
+                                   "3095A6C2", "297CC832", "ABCBFC74"});
+    EXPECT_EQ(run.out, "apple\na\nrosalind\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
+}  // namespace wordcode
