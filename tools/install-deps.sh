@@ -7,8 +7,9 @@
 set -eu
 
 build="cmake g++ make libcli11-dev"
-# wamerican: the word list the context model is trained on and judged by.
-tests="libgtest-dev libbenchmark-dev wamerican"
+# wamerican: the word list the context model is trained on and judged by;
+# witalian: a list in another language, on which the tests train a model.
+tests="libgtest-dev libbenchmark-dev wamerican witalian"
 if [ "${1:-}" = "--build" ]; then
     shift
     tests=""
