@@ -13,9 +13,12 @@ expected='apple 3095A6C2 <apple  > fits'
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
-# Only the coder's own header is public: no fast paths, no word list.
-[ "$(ls "$work/prefix/include/wordcode")" = "word_coder.h" ]
+# Only the coder's and the model's headers are public: no fast paths, no word list.
+[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "model.h word_coder.h " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
+# Codes made with 0.1.0 still decode with the model that shipped it.
+old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"
+[ "$("$work/prefix/bin/wordcode" decode --model "$old_model" 3095A6C2)" = apple ]
 
 cmake -S examples/consumer -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
 cmake --build "$work/with-cmake"
@@ -26,6 +29,13 @@ cp -r examples/consumer "$work/with-pkg-config"
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/with-pkg-config" consumer
 [ "$("$work/with-pkg-config/consumer")" = "$expected" ]
 echo "install: example built with pkg-config runs"
+
+# A table trained by the installed wordcode, compiled into a program of its own.
+cp -r examples "$work/examples"
+PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" WORDCODE="$work/prefix/bin/wordcode" \
+    make -C "$work/examples/trained_table" trained_table
+"$work/examples/trained_table/trained_table" banana | grep -q '^banana [0-9A-F]\{8\} <banana *> fits$'
+echo "install: a program built on a trained table runs"
 
 (cd build && cpack)
 deb=$(ls build/wordcode_*.deb)

@@ -96,8 +96,9 @@ std::vector<std::string> figureLines(const tools::TrainingResult& result,
         "lines read: " + std::to_string(counts.lines) + " (" + std::to_string(counts.empty) +
             " empty and " + std::to_string(counts.apostrophes) +
             " with an apostrophe skipped), unique words: " + std::to_string(result.uniqueWords),
-        "held out: " + std::to_string(options.heldOutPercent) + " % (" + std::to_string(heldOut) +
-            " words), trained on " + std::to_string(result.trained.training.words),
+        "held out: " + std::to_string(options.heldOutPercent) + " % of the words: " +
+            std::to_string(heldOut) + " judge the table, " +
+            std::to_string(result.trained.training.words) + " train it",
         fitLine("training", result.trained.training.words, result.builtIn.training.fit,
                 result.trained.training.fit),
         fitLine("held-out", heldOut, result.builtIn.heldOut.fit, result.trained.heldOut.fit),
@@ -141,8 +142,8 @@ void printReport(std::FILE* to, const tools::TrainingResult& result, const Train
     std::fprintf(to, "lines read:     %zu (%zu empty and %zu with an apostrophe skipped)\n",
                  counts.lines, counts.empty, counts.apostrophes);
     std::fprintf(to, "unique words:   %zu\n", result.uniqueWords);
-    std::fprintf(to, "held out:       %u %% (%zu words), trained on %zu\n", options.heldOutPercent,
-                 heldOut.words, training.words);
+    std::fprintf(to, "held out:       %u %% of the words: %zu judge the table, %zu train it\n",
+                 options.heldOutPercent, heldOut.words, training.words);
     std::fprintf(to, "words that fit:   built-in    trained\n");
     for (const auto& [name, view] : {std::pair{"  training", training}, std::pair{"  held-out", heldOut}}) {
         if (view.words == 0) {
