@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-expected='apple 3095A6C2 <apple  > fits'
+expected='apple 307F48C2 <apple  > fits'
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"

@@ -73,20 +73,20 @@ std::string commandLine(const TrainOptions& options) {
     return commentSafe(line);
 }
 
-std::string fitLine(const char* split, std::size_t words, std::size_t builtIn,
-                    std::size_t trained) {
+std::string fitLine(const char* split, const tools::FitMeasure& measure) {
     char text[160];
-    if (words == 0) {
-        std::snprintf(text, sizeof text, "fits, %s words: none", split);
+    if (measure.words == 0) {
+        std::snprintf(text, sizeof text, "%s words that fit: none held out", split);
     } else {
-        std::snprintf(text, sizeof text, "fits, %s words: built-in %.2f %%, trained %.2f %%",
-                      split, share(builtIn, words), share(trained, words));
+        std::snprintf(text, sizeof text, "%s words that fit: %zu of %zu (%.2f %%)", split,
+                      measure.fit, measure.words, share(measure.fit, measure.words));
     }
     return text;
 }
 
-// What the table was trained on and how it does: the head of the file
-// written, and (one line each) the report.
+// What the table was trained on and how it does, for the head of the file
+// written. Nothing in it depends on the built-in table, so that training
+// the built-in table again writes the same bytes.
 std::vector<std::string> figureLines(const tools::TrainingResult& result,
                                      const TrainOptions& options) {
     const tools::WordListCounts& counts = result.counts;
@@ -99,9 +99,8 @@ std::vector<std::string> figureLines(const tools::TrainingResult& result,
         "held out: " + std::to_string(options.heldOutPercent) + " % of the words: " +
             std::to_string(heldOut) + " judge the table, " +
             std::to_string(result.trained.training.words) + " train it",
-        fitLine("training", result.trained.training.words, result.builtIn.training.fit,
-                result.trained.training.fit),
-        fitLine("held-out", heldOut, result.builtIn.heldOut.fit, result.trained.heldOut.fit),
+        fitLine("training", result.trained.training),
+        fitLine("held-out", result.trained.heldOut),
         "stage kept: " + result.stage,
     };
 }

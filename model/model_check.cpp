@@ -114,12 +114,17 @@ const char* invariantName(Invariant invariant) {
 
 }  // namespace
 
+std::optional<ModelFault> checkRowInvariants(unsigned r, const ModelEntry (&row)[kSymbolCount]) {
+    if (auto found = checkSymbols(r, row)) {
+        return found;
+    }
+    return checkWeights(r, row);
+}
+
 std::optional<ModelFault> checkInvariants(const ModelTable& table) {
     for (unsigned r = 0; r < kSymbolCount; ++r) {
-        for (const auto& check : {checkSymbols, checkWeights}) {
-            if (auto found = check(r, table[r])) {
-                return found;
-            }
+        if (auto found = checkRowInvariants(r, table[r])) {
+            return found;
         }
     }
     return std::nullopt;

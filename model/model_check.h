@@ -38,6 +38,10 @@ inline constexpr double kOrderTolerance = 0.002;
 // The first fault of the five invariants, row by row, or nothing.
 std::optional<ModelFault> checkInvariants(const ModelTable& table);
 
+// The first fault of the five invariants in row r alone: a change to one
+// row can be judged without the other 41.
+std::optional<ModelFault> checkRowInvariants(unsigned r, const ModelEntry (&row)[kSymbolCount]);
+
 // The first place where the table leaves the fixed layout, or nothing.
 std::optional<ModelFault> checkLayout(const ModelTable& table);
 

@@ -377,7 +377,7 @@ TEST(Cli, VersionNamesTheModel) {
     EXPECT_EQ(model.status, 0);
     EXPECT_EQ(model.out,
               std::string("{\"fingerprint\": \"") + fingerprint +
-                  "\", \"builtin\": true, \"trained_on\": "
+                  "\", \"builtin\": true, \"file\": null, \"trained_on\": "
                   "[\"/usr/share/dict/american-english\"], \"invariants_hold\": true}\n");
 }
 

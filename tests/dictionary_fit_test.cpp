@@ -43,7 +43,7 @@ TEST(DictionaryFit, MostDictionaryWordsRoundTrip) {
     }
     const double share = static_cast<double>(fit) / static_cast<double>(words.size());
     RecordProperty("fit_percent", std::to_string(100.0 * share));
-    EXPECT_GE(share, 0.59) << fit << " of " << words.size() << " words round-trip";
+    EXPECT_GE(share, 0.60) << fit << " of " << words.size() << " words round-trip";
 }
 
 }  // namespace

@@ -17,8 +17,12 @@
 namespace {
 
 const std::string kWork = testing::TempDir() + "train_cli_";
-const std::string kOutput = kWork + "out.model";
 constexpr const char* kSentinel = "sentinel\n";
+
+// The tests run in parallel processes: each writes files of its own.
+std::string outputPath() {
+    return kWork + testing::UnitTest::GetInstance()->current_test_info()->name() + ".model";
+}
 
 bool exists(const std::string& path) {
     return std::ifstream(path).good();
@@ -58,20 +62,22 @@ std::vector<BadTraining> badTrainings() {
 }
 
 TEST(Train, BadOptionsAndListsLeaveTheOutputAsItWas) {
+    const std::string output = outputPath();
     for (const BadTraining& bad : badTrainings()) {
-        writeFile(kOutput, kSentinel);
-        std::vector<std::string> arguments = {"train", "--output", kOutput};
+        writeFile(output, kSentinel);
+        std::vector<std::string> arguments = {"train", "--output", output};
         arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
         const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
         EXPECT_EQ(run.status, 2) << bad.name;
         EXPECT_EQ(run.out, "") << bad.name;
         EXPECT_EQ(run.err, bad.message) << bad.name;
-        EXPECT_EQ(readFile(kOutput), kSentinel) << bad.name;
-        EXPECT_FALSE(exists(kOutput + ".tmp")) << bad.name;
+        EXPECT_EQ(readFile(output), kSentinel) << bad.name;
+        EXPECT_FALSE(exists(output + ".tmp")) << bad.name;
     }
 }
 
 TEST(Train, AFailedWriteIsNeverSuccess) {
+    const std::string output = outputPath();
     const ProgramRun toFull =
         runProgram(WORDCODE_PATH, {"train", FRUIT_WORDS_PATH}, "", {}, OutputTarget::Full);
     EXPECT_EQ(toFull.status, 2);
@@ -79,11 +85,11 @@ TEST(Train, AFailedWriteIsNeverSuccess) {
               std::string::npos)
         << toFull.err;
     // The report goes to standard output with --output; lost, it replaces nothing.
-    writeFile(kOutput, kSentinel);
+    writeFile(output, kSentinel);
     const ProgramRun reportLost = runProgram(
-        WORDCODE_PATH, {"train", "--output", kOutput, FRUIT_WORDS_PATH}, "", {}, OutputTarget::Full);
+        WORDCODE_PATH, {"train", "--output", output, FRUIT_WORDS_PATH}, "", {}, OutputTarget::Full);
     EXPECT_EQ(reportLost.status, 2);
-    EXPECT_EQ(readFile(kOutput), kSentinel);
+    EXPECT_EQ(readFile(output), kSentinel);
     const std::string nowhere = kWork + "no-such-dir/out.model";
     const ProgramRun noDirectory =
         runProgram(WORDCODE_PATH, {"train", "--output", nowhere, FRUIT_WORDS_PATH});
@@ -96,39 +102,41 @@ TEST(Train, AFailedWriteIsNeverSuccess) {
 // --output writes, and the report goes to standard error; the number of
 // threads changes nothing.
 TEST(Train, TheModelIsTheSameWhereverItGoesAndOnAnyNumberOfThreads) {
+    const std::string output = outputPath();
     const ProgramRun toStdout =
         runProgram(WORDCODE_PATH, {"train", "--threads", "1", FRUIT_WORDS_PATH});
     ASSERT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_NE(toStdout.err.find("unique words:   8\n"), std::string::npos) << toStdout.err;
     const ProgramRun toFile = runProgram(
-        WORDCODE_PATH, {"train", "--threads", "3", "--output", kOutput, FRUIT_WORDS_PATH});
+        WORDCODE_PATH, {"train", "--threads", "3", "--output", output, FRUIT_WORDS_PATH});
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     EXPECT_EQ(toFile.err, "");
-    EXPECT_EQ(readFile(kOutput), toStdout.out);
+    EXPECT_EQ(readFile(output), toStdout.out);
     EXPECT_EQ(toFile.out, toStdout.err);
-    const wordcode::ModelFileResult loaded = wordcode::loadModelFile(kOutput);
+    const wordcode::ModelFileResult loaded = wordcode::loadModelFile(output);
     ASSERT_TRUE(loaded.model) << loaded.error.message();
     const std::string fingerprint = wordcode::fingerprintText(loaded.model->fingerprint());
     EXPECT_NE(toFile.out.find("fingerprint:    " + fingerprint + "\n"), std::string::npos);
     EXPECT_EQ(loaded.model->trainedOn(), (std::vector<std::string>{FRUIT_WORDS_PATH}));
 
-    const ProgramRun model = runProgram(WORDCODE_PATH, {"model", "--json", kOutput});
+    const ProgramRun model = runProgram(WORDCODE_PATH, {"model", "--json", output});
     EXPECT_EQ(model.status, 0);
     EXPECT_EQ(model.out, "{\"fingerprint\": \"" + fingerprint +
-                             "\", \"builtin\": false, \"file\": \"" + kOutput +
+                             "\", \"builtin\": false, \"file\": \"" + output +
                              "\", \"trained_on\": [\"" FRUIT_WORDS_PATH
                              "\"], \"invariants_hold\": true}\n");
 }
 
 // The built-in table exported and read back is the built-in table.
 TEST(Train, ShowExportsATableThatLoadsBackAsItWas) {
+    const std::string output = outputPath();
     const ProgramRun shown = runProgram(WORDCODE_PATH, {"model", "--show"});
     ASSERT_EQ(shown.status, 0);
     const wordcode::ModelFileResult back = wordcode::parseModelFile(shown.out, "shown");
     ASSERT_TRUE(back.model) << back.error.message();
     EXPECT_EQ(back.model->fingerprint(), wordcode::Model::builtIn().fingerprint());
-    writeFile(kOutput, shown.out);
-    const ProgramRun again = runProgram(WORDCODE_PATH, {"model", "--show", kOutput});
+    writeFile(output, shown.out);
+    const ProgramRun again = runProgram(WORDCODE_PATH, {"model", "--show", output});
     EXPECT_EQ(again.status, 0);
     const wordcode::ModelFileResult twice = wordcode::parseModelFile(again.out, "again");
     ASSERT_TRUE(twice.model) << twice.error.message();

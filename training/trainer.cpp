@@ -81,6 +81,21 @@ TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingS
         std::swap(best, next);
     }
 
+    std::memcpy(&next->table, &best->table, sizeof next->table);
+    SearchSettings search = settings.search;
+    search.threads = settings.threads;
+    searchForFit(coder, training, search, next->table, [&](const SearchProgress& progress) {
+        report("searching for the words that fit: pass " + std::to_string(progress.pass) +
+               ", row " + std::to_string(progress.row) + " of 41, " +
+               std::to_string(progress.fit) + " of " + std::to_string(progress.words) +
+               " training words fit");
+    });
+    next->figures = measureSplits(coder, next->table, training, heldOut);
+    next->stage = "searched";
+    if (confirms(best->figures, next->figures)) {
+        std::swap(best, next);
+    }
+
     report("measuring the built-in table");
     result.builtIn = measureSplits(coder, kContextModel, training, heldOut);
     std::memcpy(&result.table, &best->table, sizeof result.table);

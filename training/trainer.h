@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit_measure.h"
+#include "fit_search.h"
 #include "word_list.h"
 
 namespace wordcode::tools {
@@ -16,6 +17,7 @@ namespace wordcode::tools {
 struct TrainingSettings {
     unsigned heldOutPercent = 20;  // of the unique words, by a hash of each; 0 to 90
     unsigned threads = 0;          // 0: one per core; the table is the same for any number
+    SearchSettings search;  // its thread count is the one above
     // Called now and then with what the trainer is doing, for a progress line.
     std::function<void(const std::string&)> progress;
 };
@@ -34,7 +36,8 @@ struct TrainingResult {
     SplitFigures builtIn;
     SplitFigures trained;
     // The last stage the judging words confirmed: "most likely",
-    // "refined" or "searched".
+    // "refined" or "searched" (the search for the exact count of words
+    // that fit, from the better of the first two).
     std::string stage;
 };
 

@@ -1,0 +1,49 @@
+// Beyond smoothed counts: a word fits in 32 bits or it does not, so the
+// last stage of training searches on the exact number of training words
+// that fit. A coordinate search: each free weight in turn tries a set of
+// multiplicative steps and takes the one under which the most words fit,
+// when that is more than fit now and its row still holds the invariants.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model_check.h"
+
+namespace wordcode::tools {
+
+// count steps from lowest to highest, evenly spaced in the logarithm.
+std::vector<double> spreadSteps(double lowest, double highest, unsigned count);
+
+struct SearchSettings {
+    // Factors tried on each weight. Coarse steps stall where one weight
+    // must move far or only a little; on american-english 91 steps from
+    // 0.5 to 2 fit more words than 23 (44180 against 44095 of 73604) or
+    // 181, and bisection keeps the cost of a finer set low.
+    std::vector<double> steps = spreadSteps(0.5, 2.0, 91);
+    // A pass visits every free weight once; the search stops after a pass
+    // that changed nothing, or after this many.
+    unsigned maxPasses = 24;
+    unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+};
+
+struct SearchProgress {
+    unsigned pass;        // from 1
+    unsigned row;         // the row just finished, 1 to 41
+    std::size_t fit;      // training words that fit now
+    std::size_t words;    // training words
+    std::size_t changes;  // weights changed so far in this pass
+};
+
+// Improves table in place: only entries 1 to 39 of rows 1 to 41 change, and
+// the training count of fitting words never falls. The result depends on
+// the words, the settings' steps and passes and the start table alone, not
+// on the number of threads. progress is called on the caller's thread after
+// every row.
+void searchForFit(const WordCoder& coder, const std::vector<std::string>& words,
+                  const SearchSettings& settings, ModelTable& table,
+                  const std::function<void(const SearchProgress&)>& progress);
+
+}  // namespace wordcode::tools
