@@ -53,5 +53,8 @@ run_both encode wordcode encode a apple Zeus "" Communication
 run_both decode wordcode decode 297CC832 0x00040000 ffffffff 0
 run_both check wordcode check --explain a communication
 run_both stats wordcode stats --json tests/data/stats_words.txt
+# Models: the built-in table shown, and a code of the old table decoded.
+run_both model-show wordcode model --show
+run_both old-model wordcode decode --model models/american-english-0.1.model 3095A6C2 ABCBFC74
 # The sweep's threads on Windows: the same counts, whatever the timing.
 ignore='s/"seconds": [0-9.]+, //' run_both sweep wordcode sweep --first 297C0000 --last 297CFFFF --threads 2 --json

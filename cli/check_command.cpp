@@ -79,8 +79,8 @@ void printLine(std::string_view word, const WordAnalysis& analysis) {
 
 }  // namespace
 
-int runCheck(const WordCoder& coder, const ModelChoice& model, const std::vector<std::string>& words,
-             const CheckOptions& options) {
+int runCheck(const WordCoder& coder, const ModelChoice& model,
+             const std::vector<std::string>& words, const CheckOptions& options) {
     const WordAnalyser analyser(coder, model.model.table());
     Problems problems;
     bool allPass = true;

@@ -38,8 +38,8 @@ struct CheckOptions {
     bool json = false;
     bool strict = false;  // status 1 unless every word is exact, not just fits
 };
-int runCheck(const WordCoder& coder, const ModelChoice& model, const std::vector<std::string>& words,
-             const CheckOptions& options);
+int runCheck(const WordCoder& coder, const ModelChoice& model,
+             const std::vector<std::string>& words, const CheckOptions& options);
 
 // A table's fingerprint as 8 upper-case hex digits: store it beside the
 // codes, which mean nothing without their table.

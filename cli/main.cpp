@@ -200,8 +200,9 @@ void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
 
 void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     commands.model = app.add_subcommand(
-        "model", "Check a model file (or the built-in model): its fingerprint, what it was "
-                 "trained on.");
+        "model",
+        "Check a model file (or the built-in model): its fingerprint, what it was "
+        "trained on.");
     CLI::App* model = commands.model;
     model->add_option("FILE", settings.items, "A model file (default: the built-in model)")
         ->type_name("");
@@ -209,24 +210,28 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
         model->add_flag("--show", settings.model.show, "Print the table in the model file format");
     model->add_flag("--json", settings.model.json, "Print one JSON object")->excludes(show);
     model->footer(commandFooter(
-        "", "0 when the model is sound, 1 when the built-in one fails its check, 2 when the "
-            "file is not a sound model (the message names its line) or on a failed write"));
+        "",
+        "0 when the model is sound, 1 when the built-in one fails its check, 2 when the "
+        "file is not a sound model (the message names its line) or on a failed write"));
 
     commands.train = app.add_subcommand(
         "train", "Fit a model to word lists, and show what it gains over the built-in one.");
     CLI::App* train = commands.train;
     wordcode::cli::TrainOptions& trainOptions = settings.train;
     train->add_option("LIST", trainOptions.lists, "Word lists, one word per line")->type_name("");
-    train->add_option("--output", trainOptions.output,
-                      "Write the model to this file, replaced only once all went well "
-                      "(default: standard output, the report on standard error)")
+    train
+        ->add_option("--output", trainOptions.output,
+                     "Write the model to this file, replaced only once all went well "
+                     "(default: standard output, the report on standard error)")
         ->type_name("FILE");
-    train->add_option("--format", trainOptions.format,
-                      "model (a model file, for --model) or cpp (C++ source of the table)")
+    train
+        ->add_option("--format", trainOptions.format,
+                     "model (a model file, for --model) or cpp (C++ source of the table)")
         ->type_name("FORMAT");
-    train->add_option("--name", trainOptions.name,
-                      "The table's name in C++ source, namespaces allowed (default: "
-                      "kTrainedModel)")
+    train
+        ->add_option("--name", trainOptions.name,
+                     "The table's name in C++ source, namespaces allowed (default: "
+                     "kTrainedModel)")
         ->type_name("IDENT");
     commands.heldOut =
         train
@@ -237,14 +242,14 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     commands.trainThreads =
         train
             ->add_option("--threads", settings.trainThreadsText,
-                         "Threads to use, 1 to " +
-                             std::to_string(wordcode::cli::kMaxSweepThreads) +
+                         "Threads to use, 1 to " + std::to_string(wordcode::cli::kMaxSweepThreads) +
                              " (default: one per core; the model is the same)")
             ->type_name("N");
     train->add_flag("--json", trainOptions.json, "Print the report as one JSON object");
     train->footer(commandFooter(
-        "", "0 on success, 2 on bad options, a list that cannot be read or a failed write, "
-            "with nothing written"));
+        "",
+        "0 on success, 2 on bad options, a list that cannot be read or a failed write, "
+        "with nothing written"));
 
     commands.sweep = app.add_subcommand(
         "sweep", "Decode every code of a range on all cores and check each one.");

@@ -33,8 +33,8 @@ std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file) {
             where = ':';
             where += std::to_string(error.line);
         }
-        std::fprintf(stderr, "wordcode: %s%s: %s\n", shownName(error.source).c_str(),
-                     where.c_str(), printableMessage(error.reason).c_str());
+        std::fprintf(stderr, "wordcode: %s%s: %s\n", shownName(error.source).c_str(), where.c_str(),
+                     printableMessage(error.reason).c_str());
         return std::nullopt;
     }
     return ModelChoice{std::move(*loaded.model), *file};
@@ -44,10 +44,10 @@ int runModel(const ModelChoice& choice, const ModelCommandOptions& options) {
     const Model& model = choice.model;
     if (options.show) {
         std::vector<std::string> comments;
-        comments.emplace_back("written by wordcode model --show: " +
-                              (choice.file.empty() ? "the built-in model of wordcode " +
-                                                         std::string(programVersion())
-                                                   : "the model of " + choice.file));
+        comments.emplace_back(
+            "written by wordcode model --show: " +
+            (choice.file.empty() ? "the built-in model of wordcode " + std::string(programVersion())
+                                 : "the model of " + choice.file));
         const std::string text = modelFileText(model, comments);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;

@@ -142,7 +142,8 @@ std::string jsonFigures(const Totals& totals) {
            ", \"empty_lines\": " + std::to_string(totals.emptyLines);
 }
 
-void printJson(const Totals& totals, const std::vector<FileFigures>& files, const ModelChoice& model) {
+void printJson(const Totals& totals, const std::vector<FileFigures>& files,
+               const ModelChoice& model) {
     std::printf("{%s, \"model\": \"%s\", \"model_file\": %s, \"histogram\": [",
                 jsonFigures(totals).c_str(), fingerprintText(model.model.fingerprint()).c_str(),
                 model.file.empty() ? "null" : jsonString(model.file).c_str());
@@ -175,7 +176,8 @@ void printFileLines(const std::vector<FileFigures>& files) {
     }
 }
 
-void printText(const Totals& totals, const std::vector<FileFigures>& files, const ModelChoice& model) {
+void printText(const Totals& totals, const std::vector<FileFigures>& files,
+               const ModelChoice& model) {
     std::printf("words:          %zu\n", totals.words);
     std::printf("fit:            %zu (%.2f %%)\n", totals.fit, totals.percent(totals.fit));
     std::printf("exact:          %zu (%.2f %%)\n", totals.exact, totals.percent(totals.exact));

@@ -33,7 +33,8 @@ int trainError(const std::string& what) {
 }
 
 std::optional<unsigned> parsePercent(const std::string& text) {
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 2 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
     const unsigned value = static_cast<unsigned>(std::stoul(text));
@@ -96,8 +97,8 @@ std::vector<std::string> figureLines(const tools::TrainingResult& result,
         "lines read: " + std::to_string(counts.lines) + " (" + std::to_string(counts.empty) +
             " empty and " + std::to_string(counts.apostrophes) +
             " with an apostrophe skipped), unique words: " + std::to_string(result.uniqueWords),
-        "held out: " + std::to_string(options.heldOutPercent) + " % of the words: " +
-            std::to_string(heldOut) + " judge the table, " +
+        "held out: " + std::to_string(options.heldOutPercent) +
+            " % of the words: " + std::to_string(heldOut) + " judge the table, " +
             std::to_string(result.trained.training.words) + " train it",
         fitLine("training", result.trained.training),
         fitLine("held-out", result.trained.heldOut),
@@ -128,14 +129,14 @@ void printReport(std::FILE* to, const tools::TrainingResult& result, const Train
         for (const std::string& list : options.lists) {
             lists += (lists.empty() ? "" : ", ") + jsonString(list);
         }
-        std::fprintf(to,
-                     "{\"lists\": [%s], \"lines\": %zu, \"empty_lines\": %zu, "
-                     "\"apostrophe_lines\": %zu, \"unique_words\": %zu, \"held_out_percent\": %u, "
-                     "%s, %s, \"stage\": \"%s\", \"fingerprint\": \"%s\"}\n",
-                     lists.c_str(), counts.lines, counts.empty, counts.apostrophes,
-                     result.uniqueWords, options.heldOutPercent,
-                     jsonSplit("training", training).c_str(), jsonSplit("held_out", heldOut).c_str(),
-                     result.stage.c_str(), fingerprint.c_str());
+        std::fprintf(
+            to,
+            "{\"lists\": [%s], \"lines\": %zu, \"empty_lines\": %zu, "
+            "\"apostrophe_lines\": %zu, \"unique_words\": %zu, \"held_out_percent\": %u, "
+            "%s, %s, \"stage\": \"%s\", \"fingerprint\": \"%s\"}\n",
+            lists.c_str(), counts.lines, counts.empty, counts.apostrophes, result.uniqueWords,
+            options.heldOutPercent, jsonSplit("training", training).c_str(),
+            jsonSplit("held_out", heldOut).c_str(), result.stage.c_str(), fingerprint.c_str());
         return;
     }
     std::fprintf(to, "lines read:     %zu (%zu empty and %zu with an apostrophe skipped)\n",
@@ -144,7 +145,8 @@ void printReport(std::FILE* to, const tools::TrainingResult& result, const Train
     std::fprintf(to, "held out:       %u %% of the words: %zu judge the table, %zu train it\n",
                  options.heldOutPercent, heldOut.words, training.words);
     std::fprintf(to, "words that fit:   built-in    trained\n");
-    for (const auto& [name, view] : {std::pair{"  training", training}, std::pair{"  held-out", heldOut}}) {
+    for (const auto& [name, view] :
+         {std::pair{"  training", training}, std::pair{"  held-out", heldOut}}) {
         if (view.words == 0) {
             std::fprintf(to, "%-14s         -          -\n", name);
         } else {

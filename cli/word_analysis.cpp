@@ -58,8 +58,7 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     const std::string text(word);
     WordAnalysis result;
     WalkStep steps[kLongestTextCapacity];
-    const EncodeWalk walk =
-        coder_.encodeWalk(text.c_str(), table_, steps, kLongestTextCapacity);
+    const EncodeWalk walk = coder_.encodeWalk(text.c_str(), table_, steps, kLongestTextCapacity);
     result.code = walk.code;
     char decoded[kDecodeCapacity];
     coder_.decode(walk.code, decoded, kDecodeCapacity, table_);

@@ -100,8 +100,7 @@ FastTables::FastTables(const WordCoder& coder, const ContextTable& table)
             symbolOf[row][entry] = static_cast<unsigned char>(symbol);
             characterOf[row][entry] = static_cast<char>(table[row][entry].symbol);
             scaled[row][entry] = entry < kTestedEntries
-                                     ? std::uint64_t{table[row][entry].weight}
-                                           << kWeightShift
+                                     ? std::uint64_t{table[row][entry].weight} << kWeightShift
                                      : kFullWidth;
         }
     }

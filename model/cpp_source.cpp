@@ -1,5 +1,6 @@
 #include "cpp_source.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "alphabet.h"
@@ -50,13 +51,10 @@ bool isIdentifier(const std::string& part) {
     if (part.empty() || (part[0] >= '0' && part[0] <= '9')) {
         return false;
     }
-    for (const char c : part) {
+    return std::ranges::all_of(part, [](char c) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(c >= '0' && c <= '9')) {
-            return false;
-        }
-    }
-    return true;
+        return letter || (c >= '0' && c <= '9');
+    });
 }
 
 std::vector<std::string> nameParts(const std::string& name) {

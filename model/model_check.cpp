@@ -87,9 +87,9 @@ std::optional<ModelFault> checkRowLayout(unsigned r, const ModelEntry (&row)[kSy
     for (unsigned j = 1; j < kSymbolCount; ++j) {
         const auto expected = static_cast<unsigned char>(layout.order[j - 1]);
         if (row[j].symbol != expected) {
-            return ModelFault{r, j, Invariant::FixedLayout,
-                              quoted(row[j].symbol) + " where the built-in table has " +
-                                  quoted(expected)};
+            return ModelFault{
+                r, j, Invariant::FixedLayout,
+                quoted(row[j].symbol) + " where the built-in table has " + quoted(expected)};
         }
         if (r == 0 && row[j].weight != kSpaceRowWeights[j]) {
             return ModelFault{r, j, Invariant::FixedLayout,

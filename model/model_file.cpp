@@ -33,8 +33,8 @@ std::string shownSymbol(char symbol) {
 
 std::string rowName(unsigned row) {
     const char symbol = symbolAt(row);
-    return "row " + std::to_string(row) + " (" + (symbol == ' ' ? "the space" : shownSymbol(symbol)) +
-           ")";
+    return "row " + std::to_string(row) + " (" +
+           (symbol == ' ' ? "the space" : shownSymbol(symbol)) + ")";
 }
 
 std::string entryName(unsigned row, unsigned entry) {

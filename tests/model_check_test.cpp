@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "model_check.h"
 #include "cpp_source.h"
+#include "model_check.h"
 #include "model_fit.h"
 
 namespace wordcode::tools {

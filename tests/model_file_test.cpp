@@ -91,8 +91,7 @@ std::vector<BadFile> badFiles() {
          "more than 42 rows"},
         {"43 entries", edited([](auto& lines) { row(lines, 6) += " a:5"; }), 11,
          "row 6 ('0'): more than 42 entries"},
-        {"41 entries",
-         edited([](auto& lines) {
+        {"41 entries", edited([](auto& lines) {
              std::string& line = row(lines, 6);
              line.erase(line.rfind(' '));
          }),
@@ -113,8 +112,7 @@ std::vector<BadFile> badFiles() {
         {"a weight of row 0 changed",
          edited([](auto& lines) { setEntry(row(lines, 0), 1, "s:3319"); }), 5,
          "row 0 (the space), entry 1: fixed part: weight 3319 where the built-in table has 3318"},
-        {"two entries swapped",
-         edited([](auto& lines) {
+        {"two entries swapped", edited([](auto& lines) {
              std::string& line = row(lines, 29);
              const std::string second = entryOf(line, 2);
              const std::string third = entryOf(line, 3);
@@ -122,17 +120,14 @@ std::vector<BadFile> badFiles() {
              setEntry(line, 3, second);
          }),
          34, "row 29 ('n'), entry 2: fixed part: 'e' where the built-in table has 'd'"},
-        {"a symbol twice",
-         edited([](auto& lines) { setEntry(row(lines, 7), 5, "2:100"); }), 12,
+        {"a symbol twice", edited([](auto& lines) { setEntry(row(lines, 7), 5, "2:100"); }), 12,
          "row 7 ('1'), entry 5: invariant 1 (permutation): '2' appears twice"},
-        {"not a symbol",
-         edited([](auto& lines) { setEntry(row(lines, 7), 5, "A:100"); }), 12,
+        {"not a symbol", edited([](auto& lines) { setEntry(row(lines, 7), 5, "A:100"); }), 12,
          "row 7 ('1'), entry 5: 'A' is not a symbol (the space is written _)"},
-        {"not a number",
-         edited([](auto& lines) { setEntry(row(lines, 39), 12, "w:12x"); }), 44,
+        {"not a number", edited([](auto& lines) { setEntry(row(lines, 39), 12, "w:12x"); }), 44,
          "row 39 ('x'), entry 12: the weight is not a decimal number from 0 to 65535"},
-        {"no colon", edited([](auto& lines) { setEntry(row(lines, 39), 12, "w12"); }),
-         44, "row 39 ('x'), entry 12: not SYMBOL:WEIGHT"},
+        {"no colon", edited([](auto& lines) { setEntry(row(lines, 39), 12, "w12"); }), 44,
+         "row 39 ('x'), entry 12: not SYMBOL:WEIGHT"},
         {"the order broken by a weight",
          edited([](auto& lines) { setEntry(row(lines, 16), 2, "n:27000"); }), 21,
          "row 16 ('a'), entry 2: invariant 5 (decreasing order): probability exceeds that of "
@@ -156,8 +151,11 @@ TEST(ModelFile, RefusesEveryBadFileNamingItsLineAndFault) {
 TEST(ModelFile, EveryCommandStopsOnABadModelWithNothingWritten) {
     const std::string path = testing::TempDir() + "bad.model";
     const std::vector<std::vector<std::string>> commands = {
-        {"encode", "apple"}, {"decode", "3095A6C2"}, {"check", "apple"},
-        {"stats", FRUIT_WORDS_PATH}, {"collisions", FRUIT_WORDS_PATH},
+        {"encode", "apple"},
+        {"decode", "3095A6C2"},
+        {"check", "apple"},
+        {"stats", FRUIT_WORDS_PATH},
+        {"collisions", FRUIT_WORDS_PATH},
         {"sweep", "--first", "0", "--last", "FF"}};
     for (const BadFile& bad : badFiles()) {
         writeFile(path, bad.text);
@@ -237,9 +235,9 @@ TEST(ModelFile, TheModelOfVersionZeroOneStillDecodesItsCodes) {
     ASSERT_TRUE(old.model) << old.error.message();
     EXPECT_EQ(fingerprintText(old.model->fingerprint()), "D2177658");
     // Codes that wordcode 0.1.0 printed in its documentation.
-    const ProgramRun run =
-        runProgram(WORDCODE_PATH, {"decode", "--model", REPO_ROOT "/models/american-english-0.1.model",
-                                   "3095A6C2", "297CC832", "ABCBFC74"});
+    const ProgramRun run = runProgram(
+        WORDCODE_PATH, {"decode", "--model", REPO_ROOT "/models/american-english-0.1.model",
+                        "3095A6C2", "297CC832", "ABCBFC74"});
     EXPECT_EQ(run.out, "apple\na\nrosalind\n");
     EXPECT_EQ(run.status, 0);
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "file_contents.h"
 #include "cpp_source.h"
+#include "file_contents.h"
 #include "model_fit.h"
 #include "word_coder.h"
 
@@ -117,8 +117,9 @@ TEST(CppSource, WritesEachTrainingPathAsALiteralOfExactlyItsBytes) {
     fillNoDataTable(table);
     CppSourceOptions options;
     options.name = "wordcode::kContextModel";
-    options.trainedOn = {"/plain/path", "quote\"back\\slash", "tab\tnew\nline",
-                         std::string("\x01") + "7", "\x7F\xC3\xA9", "what?\?=/"};
+    options.trainedOn = {"/plain/path",    "quote\"back\\slash",
+                         "tab\tnew\nline", std::string("\x01") + "7",
+                         "\x7F\xC3\xA9",   "what?\?=/"};
     const std::string text = cppSourceText(table, options);
     // An octal escape takes at most three digits, so "\0017" is byte 1, then '7'.
     const std::string expected =

@@ -41,22 +41,29 @@ std::vector<BadTraining> badTrainings() {
     writeFile(empty, "\n\r\n");
     return {
         {"no list", {}, "wordcode: train needs at least one word list" + help},
-        {"a format that is not one", {"--format", "xml", FRUIT_WORDS_PATH},
+        {"a format that is not one",
+         {"--format", "xml", FRUIT_WORDS_PATH},
          "wordcode: --format: \"xml\" is neither model nor cpp" + help},
-        {"a name that is not a C++ name", {"--name", "acme::1st", FRUIT_WORDS_PATH},
+        {"a name that is not a C++ name",
+         {"--name", "acme::1st", FRUIT_WORDS_PATH},
          "wordcode: --name: \"acme::1st\" is not a C++ name: identifiers (letters, digits, _) "
          "joined by ::" +
              help},
-        {"too much held out", {"--held-out", "95", FRUIT_WORDS_PATH},
+        {"too much held out",
+         {"--held-out", "95", FRUIT_WORDS_PATH},
          "wordcode: --held-out: \"95\" is not a whole number from 0 to 90" + help},
-        {"a share that is not a number", {"--held-out", "1/5", FRUIT_WORDS_PATH},
+        {"a share that is not a number",
+         {"--held-out", "1/5", FRUIT_WORDS_PATH},
          "wordcode: --held-out: \"1/5\" is not a whole number from 0 to 90" + help},
-        {"no threads", {"--threads", "0", FRUIT_WORDS_PATH},
+        {"no threads",
+         {"--threads", "0", FRUIT_WORDS_PATH},
          "wordcode: --threads: \"0\" is not a number from 1 to 1024" + help},
-        {"a missing list after a good one", {FRUIT_WORDS_PATH, missing},
+        {"a missing list after a good one",
+         {FRUIT_WORDS_PATH, missing},
          "wordcode: " + missing + ": No such file or directory\n"},
         {"a list without words", {empty}, "wordcode: " + empty + ": no words\n"},
-        {"a directory", {testing::TempDir()},
+        {"a directory",
+         {testing::TempDir()},
          "wordcode: " + testing::TempDir() + ": read error: Is a directory\n"},
     };
 }
@@ -175,7 +182,8 @@ TEST(Train, ATrainedModelGainsOnHeldOutWordsAndCodesAsTheDefinition) {
         runProgram(WORDCODE_PATH, {"train", "--json", "--output", modelPath, list});
     ASSERT_EQ(trained.status, 0) << trained.err;
     const std::string heldOut = trained.out.substr(trained.out.find("\"held_out\""));
-    EXPECT_GT(jsonNumber(heldOut, "trained_fit"), jsonNumber(heldOut, "built_in_fit")) << trained.out;
+    EXPECT_GT(jsonNumber(heldOut, "trained_fit"), jsonNumber(heldOut, "built_in_fit"))
+        << trained.out;
 
     const wordcode::ModelFileResult loaded = wordcode::loadModelFile(modelPath);
     ASSERT_TRUE(loaded.model) << loaded.error.message();
@@ -210,8 +218,8 @@ TEST(Train, ATrainedModelGainsOnHeldOutWordsAndCodesAsTheDefinition) {
     EXPECT_EQ(decoded.status, 0);
     EXPECT_EQ(decoded.out, expectedTexts);
     const ProgramRun swept = runProgram(
-        WORDCODE_PATH, {"sweep", "--json", "--model", modelPath, "--first", "6F000000", "--last",
-                        "6F0FFFFF"});
+        WORDCODE_PATH,
+        {"sweep", "--json", "--model", modelPath, "--first", "6F000000", "--last", "6F0FFFFF"});
     EXPECT_EQ(swept.status, 0) << swept.out;
     EXPECT_EQ(jsonNumber(swept.out, "failures"), 0U);
     EXPECT_EQ(jsonNumber(swept.out, "codes"), 0x100000U);

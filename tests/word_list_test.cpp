@@ -1,8 +1,8 @@
 // Reading training word lists and the fixed held-out split.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "word_list.h"
@@ -34,7 +34,8 @@ TEST(WordList, ErrorsNameTheFile) {
     std::vector<std::string> words;
     WordListCounts counts;
     const std::string missing = testing::TempDir() + "no-such-list.txt";
-    EXPECT_EQ(readWordList(missing, kCoder, words, counts), missing + ": No such file or directory");
+    EXPECT_EQ(readWordList(missing, kCoder, words, counts),
+              missing + ": No such file or directory");
     const std::string blank = writeTemporary("blank.txt", "\n\r\n");
     EXPECT_EQ(readWordList(blank, kCoder, words, counts), blank + ": no words");
     EXPECT_TRUE(words.empty());

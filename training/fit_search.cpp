@@ -275,7 +275,7 @@ void searchForFit(const WordCoder& coder, const std::vector<std::string>& words,
     }
     const unsigned threads = threadCount(settings, words.size());
     auto search = std::make_unique<Search>(coder, words, settings, table, threads);
-    std::barrier<Decision> barrier(threads, Decision{search.get()});
+    std::barrier<Decision> barrier(static_cast<std::ptrdiff_t>(threads), Decision{search.get()});
     std::vector<std::thread> helpers;
     for (unsigned k = 1; k < threads; ++k) {
         helpers.emplace_back([&, k] { search->work(k, barrier, progress); });

@@ -86,9 +86,8 @@ TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingS
     search.threads = settings.threads;
     searchForFit(coder, training, search, next->table, [&](const SearchProgress& progress) {
         report("searching for the words that fit: pass " + std::to_string(progress.pass) +
-               ", row " + std::to_string(progress.row) + " of 41, " +
-               std::to_string(progress.fit) + " of " + std::to_string(progress.words) +
-               " training words fit");
+               ", row " + std::to_string(progress.row) + " of 41, " + std::to_string(progress.fit) +
+               " of " + std::to_string(progress.words) + " training words fit");
     });
     next->figures = measureSplits(coder, next->table, training, heldOut);
     next->stage = "searched";

@@ -17,7 +17,7 @@ namespace wordcode::tools {
 struct TrainingSettings {
     unsigned heldOutPercent = 20;  // of the unique words, by a hash of each; 0 to 90
     unsigned threads = 0;          // 0: one per core; the table is the same for any number
-    SearchSettings search;  // its thread count is the one above
+    SearchSettings search;         // its thread count is the one above
     // Called now and then with what the trainer is doing, for a progress line.
     std::function<void(const std::string&)> progress;
 };
