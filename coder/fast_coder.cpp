@@ -77,10 +77,11 @@ inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
 
 }  // namespace
 
-FastTables::FastTables(const WordCoder& coder)
+FastTables::FastTables(const WordCoder& coder, const ContextTable& table)
     : indexOf{},
       entryOf{},
       symbolOf{},
+      characterOf{},
       scaled{},
       firstBase{},
       firstWidth{},
@@ -94,11 +95,12 @@ FastTables::FastTables(const WordCoder& coder)
     }
     for (unsigned row = 0; row < kSymbolCount; ++row) {
         for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
-            const unsigned symbol = coder.symbolIndexOf(kContextModel[row][entry].symbol);
+            const unsigned symbol = coder.symbolIndexOf(table[row][entry].symbol);
             entryOf[row][symbol] = static_cast<unsigned char>(entry);
             symbolOf[row][entry] = static_cast<unsigned char>(symbol);
+            characterOf[row][entry] = static_cast<char>(table[row][entry].symbol);
             scaled[row][entry] = entry < kTestedEntries
-                                     ? std::uint64_t{kContextModel[row][entry].weight}
+                                     ? std::uint64_t{table[row][entry].weight}
                                            << kWeightShift
                                      : kFullWidth;
         }
@@ -108,7 +110,7 @@ FastTables::FastTables(const WordCoder& coder)
     std::uint64_t start = 0;
     for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
         const std::uint64_t slice =
-            entry < kTestedEntries ? sliceOf(left, kContextModel[0][entry].weight) : left;
+            entry < kTestedEntries ? sliceOf(left, table[0][entry].weight) : left;
         const unsigned symbol = symbolOf[0][entry];
         firstBase[symbol] = static_cast<std::uint32_t>(start);
         firstWidth[symbol] = slice;
@@ -121,7 +123,7 @@ FastTables::FastTables(const WordCoder& coder)
         start = firstBase[first];
         for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
             const std::uint64_t slice =
-                entry < kTestedEntries ? sliceOf(left, kContextModel[first][entry].weight) : left;
+                entry < kTestedEntries ? sliceOf(left, table[first][entry].weight) : left;
             const unsigned symbol = symbolOf[first][entry];
             pairBase[first][symbol] = static_cast<std::uint32_t>(start);
             pairWidth[first][symbol] = slice;
@@ -132,7 +134,8 @@ FastTables::FastTables(const WordCoder& coder)
     }
 }
 
-FastEncoder::FastEncoder(const WordCoder& coder) : tables_(coder), symbols_{}, after_{} {
+FastEncoder::FastEncoder(const WordCoder& coder, const ContextTable& table)
+    : tables_(coder, table), symbols_{}, after_{} {
     after_[0] = State{kFullWidth, 0};
 }
 
@@ -178,8 +181,8 @@ std::uint32_t FastEncoder::encode(const char* word) {
     return low;
 }
 
-FastDecoder::FastDecoder(const WordCoder& coder)
-    : tables_(coder), pairOfBlock_{}, text_{}, symbols_{}, after_{} {
+FastDecoder::FastDecoder(const WordCoder& coder, const ContextTable& table)
+    : tables_(coder, table), pairOfBlock_{}, text_{}, symbols_{}, after_{} {
     after_[0] = State{kFullWidth, 0};
     // The blocks in order, with the first and second symbols' entries
     // moving along the intervals' ends, straight from the slice rule's tables.
@@ -246,7 +249,7 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
         const unsigned entry = walkToValue(tables_.scaled[previous], width, value);
         const unsigned symbol = tables_.symbolOf[previous][entry];
         symbols_[k] = static_cast<unsigned char>(symbol);
-        text_[k] = static_cast<char>(kContextModel[previous][entry].symbol);
+        text_[k] = tables_.characterOf[previous][entry];
         ++k;
         // The value's offset from the code is the interval's start.
         after_[k] = State{width, code - value};
@@ -260,7 +263,7 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
 void FastDecoder::enterFirst(unsigned entry) {
     const unsigned symbol = tables_.symbolOf[0][entry];
     symbols_[0] = static_cast<unsigned char>(symbol);
-    text_[0] = static_cast<char>(kContextModel[0][entry].symbol);
+    text_[0] = tables_.characterOf[0][entry];
     after_[1] = State{tables_.firstWidth[symbol], tables_.firstBase[symbol]};
 }
 
@@ -268,7 +271,7 @@ void FastDecoder::enterSecond(unsigned entry) {
     const unsigned first = symbols_[0];
     const unsigned symbol = tables_.symbolOf[first][entry];
     symbols_[1] = static_cast<unsigned char>(symbol);
-    text_[1] = static_cast<char>(kContextModel[first][entry].symbol);
+    text_[1] = tables_.characterOf[first][entry];
     after_[2] = State{tables_.pairWidth[first][symbol], tables_.pairBase[first][symbol]};
 }
 

@@ -19,13 +19,15 @@ namespace wordcode {
 // most 27541/32768 of it, so a walk ends within about 135 symbols.
 inline constexpr unsigned kMaxWalkSymbols = 256;
 
-// The model in the shapes the fast walks use.
+// A table's model in the shapes the fast walks use: built from the table,
+// which need not outlive them.
 struct FastTables {
-    explicit FastTables(const WordCoder& coder);
+    explicit FastTables(const WordCoder& coder, const ContextTable& table = kContextModel);
 
     unsigned char indexOf[256];                          // byte -> index of its normalised symbol
     unsigned char entryOf[kSymbolCount][kSymbolCount];   // [row][symbol index] -> entry
     unsigned char symbolOf[kSymbolCount][kSymbolCount];  // [row][entry] -> symbol index
+    char characterOf[kSymbolCount][kSymbolCount];        // [row][entry] -> the table's character
     // [row][entry]: the weight in units of 2^-32, so a slice is one product
     // and shift; entry 41 holds 2^32, which gives it the whole width left.
     std::uint64_t scaled[kSymbolCount][kSymbolCount];
@@ -45,10 +47,12 @@ struct FastTables {
 
 class FastEncoder {
 public:
-    explicit FastEncoder(const WordCoder& coder);
+    explicit FastEncoder(const WordCoder& coder, const ContextTable& table = kContextModel);
 
-    // The same code as WordCoder::encode.
+    // The same code as WordCoder::encodeWalk over the table.
     std::uint32_t encode(const char* word);
+    // How the last encode's walk ended: its code, width and symbol count.
+    EncodeWalk walk() const { return EncodeWalk{after_[depth_].low, after_[depth_].width, depth_}; }
 
 private:
     struct State {
@@ -64,13 +68,13 @@ private:
 
 class FastDecoder {
 public:
-    explicit FastDecoder(const WordCoder& coder);
+    explicit FastDecoder(const WordCoder& coder, const ContextTable& table = kContextModel);
 
-    // The same walk as WordCoder::decodeWalk; the whole text is then text().
+    // The same walk as WordCoder::decodeWalk over the table; the whole text is then text().
     DecodeWalk decode(std::uint32_t code);
     const char* text() const { return text_; }
 
-    // The same result and buffer contents as WordCoder::decode.
+    // The same result and buffer contents as WordCoder::decode over the table.
     unsigned char decode(std::uint32_t code, char* out, unsigned capacity);
 
 private:
