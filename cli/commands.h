@@ -95,7 +95,8 @@ struct TrainOptions {
 
 // Checks the options and sets heldOutPercent from its text; the problem, or nothing.
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
-                                             const std::optional<std::string>& heldOut);
+                                             const std::optional<std::string>& heldOut,
+                                             bool nameGiven, bool outputGiven);
 
 // Status 2 on a list that cannot be read or a failed write, with nothing written.
 int runTrain(const TrainOptions& options);

@@ -96,6 +96,7 @@ struct Settings {
     wordcode::cli::SweepOptions sweep;
     std::string threadsText;
     std::string modelFile;
+    std::optional<std::string> modelArgument;  // model's FILE
     wordcode::cli::ModelCommandOptions model;
     wordcode::cli::TrainOptions train;
     std::string heldOutText;
@@ -114,6 +115,8 @@ struct Commands {
     CLI::Option* threads;
     CLI::Option* heldOut;
     CLI::Option* trainThreads;
+    CLI::Option* trainName;
+    CLI::Option* trainOutput;
     std::vector<CLI::Option*> modelFiles;  // --model of each command that codes
 };
 
@@ -204,7 +207,7 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
         "Check a model file (or the built-in model): its fingerprint, what it was "
         "trained on.");
     CLI::App* model = commands.model;
-    model->add_option("FILE", settings.items, "A model file (default: the built-in model)")
+    model->add_option("FILE", settings.modelArgument, "A model file (default: the built-in model)")
         ->type_name("");
     CLI::Option* show =
         model->add_flag("--show", settings.model.show, "Print the table in the model file format");
@@ -219,20 +222,21 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     CLI::App* train = commands.train;
     wordcode::cli::TrainOptions& trainOptions = settings.train;
     train->add_option("LIST", trainOptions.lists, "Word lists, one word per line")->type_name("");
-    train
-        ->add_option("--output", trainOptions.output,
-                     "Write the model to this file, replaced only once all went well "
-                     "(default: standard output, the report on standard error)")
-        ->type_name("FILE");
+    commands.trainOutput =
+        train
+            ->add_option("--output", trainOptions.output,
+                         "Write the model to this file, replaced only once all went well "
+                         "(default: standard output, the report on standard error)")
+            ->type_name("FILE");
     train
         ->add_option("--format", trainOptions.format,
                      "model (a model file, for --model) or cpp (C++ source of the table)")
         ->type_name("FORMAT");
-    train
-        ->add_option("--name", trainOptions.name,
-                     "The table's name in C++ source, namespaces allowed (default: "
-                     "kTrainedModel)")
-        ->type_name("IDENT");
+    commands.trainName = train
+                             ->add_option("--name", trainOptions.name,
+                                          "The table's name in C++ source, namespaces allowed "
+                                          "(default: kTrainedModel)")
+                             ->type_name("IDENT");
     commands.heldOut =
         train
             ->add_option("--held-out", settings.heldOutText,
@@ -311,7 +315,9 @@ int runTrain(const Commands& commands, Settings& settings, const std::string& he
     }
     settings.train.lists.insert(settings.train.lists.end(), settings.items.begin(),
                                 settings.items.end());
-    if (const auto problem = wordcode::cli::checkTrainOptions(settings.train, heldOut)) {
+    if (const auto problem = wordcode::cli::checkTrainOptions(settings.train, heldOut,
+                                                              commands.trainName->count() > 0,
+                                                              commands.trainOutput->count() > 0)) {
         return usageError(*problem, help);
     }
     return wordcode::cli::runTrain(settings.train);
@@ -330,11 +336,11 @@ int runCommand(const Commands& commands, Settings& settings, const std::string& 
         }
     }
     if (commands.model->parsed()) {
-        if (settings.items.size() > 1) {
-            return usageError("model takes one model file at most", help);
-        }
         if (!settings.items.empty()) {
-            modelFile = settings.items.front();
+            return usageError("model takes one model file at most", help);  // after "--"
+        }
+        if (settings.modelArgument) {
+            modelFile = settings.modelArgument;
         }
     }
     // A file that is not a sound model stops the command before any output.

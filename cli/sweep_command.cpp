@@ -143,7 +143,8 @@ std::string progressText(std::uint64_t done, std::uint64_t total, double seconds
     return text;
 }
 
-void printText(const Counts& counts, double seconds, unsigned threads, bool stopped) {
+void printText(const Counts& counts, double seconds, unsigned threads, bool stopped,
+               const ModelChoice& model) {
     std::printf("codes:        %llu%s\n", static_cast<unsigned long long>(counts.codes),
                 stopped ? " (interrupted)" : "");
     std::printf("failures:     %llu\n", static_cast<unsigned long long>(counts.failures));
@@ -151,6 +152,8 @@ void printText(const Counts& counts, double seconds, unsigned threads, bool stop
     std::printf("over buffer:  %llu (more than %u symbols)\n",
                 static_cast<unsigned long long>(counts.overBuffer), kDecodeCapacity - 1);
     std::printf("time:         %.1f s on %u thread%s\n", seconds, threads, threads == 1 ? "" : "s");
+    std::printf("model:        %s (%s)\n", fingerprintText(model.model.fingerprint()).c_str(),
+                model.shownOrigin().c_str());
     std::printf("length  codes\n");
     for (unsigned length = 0; length <= kMaxWalkSymbols; ++length) {
         if (counts.byLength[length] > 0) {
@@ -165,7 +168,8 @@ void printText(const Counts& counts, double seconds, unsigned threads, bool stop
     }
 }
 
-void printJson(const Counts& counts, Range range, double seconds, unsigned threads, bool stopped) {
+void printJson(const Counts& counts, Range range, double seconds, unsigned threads, bool stopped,
+               const ModelChoice& model) {
     char first[9] = {};
     char last[9] = {};
     formatCode(static_cast<std::uint32_t>(range.first), first);
@@ -173,11 +177,11 @@ void printJson(const Counts& counts, Range range, double seconds, unsigned threa
     std::printf(
         "{\"first\": \"%s\", \"last\": \"%s\", \"codes\": %llu, \"failures\": %llu, "
         "\"max_length\": %u, \"over_buffer\": %llu, \"interrupted\": %s, "
-        "\"seconds\": %.3f, \"threads\": %u, \"by_length\": {",
+        "\"seconds\": %.3f, \"threads\": %u, \"model\": \"%s\", \"by_length\": {",
         first, last, static_cast<unsigned long long>(counts.codes),
         static_cast<unsigned long long>(counts.failures), counts.maxLength(),
         static_cast<unsigned long long>(counts.overBuffer), stopped ? "true" : "false", seconds,
-        threads);
+        threads, fingerprintText(model.model.fingerprint()).c_str());
     bool firstLength = true;
     for (unsigned length = 0; length <= kMaxWalkSymbols; ++length) {
         if (counts.byLength[length] > 0) {
@@ -321,9 +325,9 @@ int runSweep(const WordCoder& coder, const ModelChoice& model, const SweepOption
     }
     const bool stopped = interrupted.load();
     if (options.json) {
-        printJson(total, range, elapsed.count(), used, stopped);
+        printJson(total, range, elapsed.count(), used, stopped, model);
     } else {
-        printText(total, elapsed.count(), used, stopped);
+        printText(total, elapsed.count(), used, stopped, model);
     }
     if (stopped) {
         std::fprintf(stderr, "wordcode: sweep interrupted after %llu of %llu codes\n",

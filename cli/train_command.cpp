@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "comment_text.h"
 #include "commands.h"
 #include "cpp_source.h"
+#include "item_source.h"
 #include "model.h"
 #include "output.h"
 #include "progress_line.h"
@@ -45,18 +47,24 @@ double share(std::size_t part, std::size_t whole) {
     return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
-// A comment line holds printable ASCII only: a newline would end a
-// comment early, and a backslash at the end of a C++ comment would carry
-// it onto the next line.
-std::string commentSafe(const std::string& text) {
-    std::string safe = text;
-    for (char& c : safe) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '\\') {
-            c = '?';
+// A list's name as a shell word: quoted unless it is plain.
+std::string shellWord(const std::string& name) {
+    const bool plain = !name.empty() && name.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789_./+,:=@%-") == std::string::npos;
+    if (plain) {
+        return name;
+    }
+    std::string word = "'";
+    for (const char c : name) {
+        if (c == '\'') {
+            word += "'\\''";  // close the quote, an escaped quote, open again
+        } else {
+            word += c;
         }
     }
-    return safe;
+    word += '\'';
+    return word;
 }
 
 // The command that makes the same table again (the output aside).
@@ -66,12 +74,14 @@ std::string commandLine(const TrainOptions& options) {
         line += " --format cpp --name " + options.name;
     }
     if (options.heldOutPercent != kDefaultHeldOutPercent) {
-        line += " --held-out " + std::to_string(options.heldOutPercent);
+        line += " --held-out ";
+        line += std::to_string(options.heldOutPercent);
     }
     for (const std::string& list : options.lists) {
-        line += " " + list;
+        line += ' ';
+        line += shellWord(list);
     }
-    return commentSafe(line);
+    return commentText(line);
 }
 
 std::string fitLine(const char* split, const tools::FitMeasure& measure) {
@@ -166,7 +176,7 @@ std::string tableText(const tools::TrainingResult& result, const TrainOptions& o
         source.name = options.name;
         source.headerLines = lines;
         for (const std::string& list : options.lists) {
-            source.headerLines.push_back("trained on: " + commentSafe(list));
+            source.headerLines.push_back("trained on: " + commentText(list));
         }
         source.trainedOn = options.lists;
         return cppSourceText(model.table(), source);
@@ -178,12 +188,19 @@ std::string tableText(const tools::TrainingResult& result, const TrainOptions& o
 }  // namespace
 
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
-                                             const std::optional<std::string>& heldOut) {
+                                             const std::optional<std::string>& heldOut,
+                                             bool nameGiven, bool outputGiven) {
     if (options.format != "model" && options.format != "cpp") {
         return "--format: " + quotedBytes(options.format) + " is neither model nor cpp";
     }
+    if (nameGiven && options.format != "cpp") {
+        return std::string("--name: only C++ source (--format cpp) names its table");
+    }
     if (const auto problem = cppNameProblem(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is " + *problem;
+    }
+    if (outputGiven && options.output.empty()) {
+        return std::string("--output: an empty file name");
     }
     if (heldOut) {
         const auto percent = parsePercent(*heldOut);
@@ -200,7 +217,17 @@ std::optional<std::string> checkTrainOptions(TrainOptions& options,
 }
 
 int runTrain(const TrainOptions& options) {
+    // Made before the long run, so that an output that cannot be written
+    // is known at once; removed unless the run succeeds.
+    tools::AtomicOutput output;
+    if (!options.output.empty()) {
+        const std::string error = output.open(options.output);
+        if (!error.empty()) {
+            return trainError(shownName(options.output) + ": cannot write: " + error);
+        }
+    }
     ProgressLine progress;
+    Problems problems;
     tools::TrainingSettings settings;
     settings.heldOutPercent = options.heldOutPercent;
     settings.threads = options.threads;
@@ -209,10 +236,19 @@ int runTrain(const TrainOptions& options) {
             progress.show("train: " + shownText(what));
         }
     };
+    settings.skipped = [&](const std::string& list, std::size_t line, const char* what) {
+        std::string origin = shownName(list);
+        origin += ':';
+        origin += std::to_string(line);
+        problems.report(origin, what);
+    };
     const tools::TrainingResult result = tools::trainModel(options.lists, settings);
     clearProgressLine();
+    if (!result.errorList.empty()) {
+        return trainError(shownName(result.errorList) + ": " + result.error);
+    }
     if (!result.error.empty()) {
-        return trainError(printableMessage(result.error));
+        return trainError(result.error);
     }
     std::string fault;
     const auto model = Model::fromTable(result.table, options.lists, &fault);
@@ -220,20 +256,23 @@ int runTrain(const TrainOptions& options) {
         return trainError("the trained table fails the model check: " + fault);
     }
     const std::string text = tableText(result, options, *model);
+    // Faulty lines were reported and skipped: the table is made of the
+    // rest, and the status says that input was bad.
+    const int status = problems.any() ? 2 : 0;
     if (options.output.empty()) {
         // The table takes standard output; the report goes beside it.
         printReport(stderr, result, options, *model);
         std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+        return status;
     }
     // The report first: a run whose report was lost replaces nothing.
     printReport(stdout, result, options, *model);
     finishOutput();
-    const std::string error = tools::writeFileAtomically(options.output, text);
+    const std::string error = output.commit(text);
     if (!error.empty()) {
-        return trainError(printableMessage(error));
+        return trainError(shownName(options.output) + ": cannot write: " + error);
     }
-    return 0;
+    return status;
 }
 
 }  // namespace wordcode::cli

@@ -10,13 +10,15 @@ namespace wordcode {
 namespace {
 
 // The row walks take each slice as the plain product (width * scaled) >> 32
-// while it is 1 or more: from a width of 2 up such a product lies below the
-// width, so the slice rule leaves it as it is. Once a product comes out 0,
-// the walk goes on with the rule's first adjustment (0 becomes 1), which is
-// the whole rule while the width is 2 or more; a width of 1 makes every
+// while it is 1 or more: the weights of entries 0 to 40 lie below 32768 in
+// any valid table (at most 27541, and 16384), so such a product lies below
+// the width and the slice rule leaves it as it is. Once a product comes out
+// 0, the walk goes on with the rule's first adjustment (0 becomes 1), which
+// is the whole rule while the width is 2 or more; a width of 1 makes every
 // later slice of entries 0 to 40 a 0. Entry 41's product is the whole width
-// left, at least 1 and below 2^32 there, so it cannot overflow. Each symbol's
-// walk starts from a width of 2 or more.
+// left, at least 1, and below 2^32 since entry 0 took at least 1 of it, so
+// it cannot overflow. Each symbol's walk starts from a width of 2 or more:
+// the walks loop while the width is above 1.
 
 // Walks a row up to target, adding the slices before it to low, and leaves
 // width at the target's slice.
@@ -75,6 +77,22 @@ inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
     return kTestedEntries;  // value is 0 and entry 41 keeps the width of 1
 }
 
+// Calls take(entry, start, slice) for each entry of a row over the interval
+// start to start + width - 1, with the slices the definition's walk gives,
+// entry 41 taking what is left. An empty interval, a first symbol's where its
+// walk ends, is laid out empty: the slice rule needs a width of 1 or more.
+template <typename Take>
+void layOutRow(const ModelEntry (&row)[kSymbolCount], std::uint64_t start, std::uint64_t width,
+               Take take) {
+    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+        const bool rest = entry == kTestedEntries || width == 0;
+        const std::uint64_t slice = rest ? width : sliceOf(width, row[entry].weight);
+        take(entry, start, slice);
+        start += slice;
+        width -= slice;
+    }
+}
+
 }  // namespace
 
 FastTables::FastTables(const WordCoder& coder, const ContextTable& table)
@@ -104,32 +122,24 @@ FastTables::FastTables(const WordCoder& coder, const ContextTable& table)
                                      : kFullWidth;
         }
     }
-    // The row walks of the first symbols, straight from the slice rule.
-    std::uint64_t left = kFullWidth;
-    std::uint64_t start = 0;
-    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
-        const std::uint64_t slice =
-            entry < kTestedEntries ? sliceOf(left, table[0][entry].weight) : left;
-        const unsigned symbol = symbolOf[0][entry];
-        firstBase[symbol] = static_cast<std::uint32_t>(start);
-        firstWidth[symbol] = slice;
-        start += slice;
-        left -= slice;
-        firstEnd[entry] = start;
-    }
+    // Every start fits in 32 bits: of a width of 1 or more every slice but
+    // entry 41's leaves at least 1, so entry 41 ends each interval that is
+    // not empty and nothing starts at 2^32.
+    layOutRow(table[0], 0, kFullWidth,
+              [this](unsigned entry, std::uint64_t start, std::uint64_t slice) {
+                  const unsigned symbol = symbolOf[0][entry];
+                  firstBase[symbol] = static_cast<std::uint32_t>(start);
+                  firstWidth[symbol] = slice;
+                  firstEnd[entry] = start + slice;
+              });
     for (unsigned first = 0; first < kSymbolCount; ++first) {
-        left = firstWidth[first];
-        start = firstBase[first];
-        for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
-            const std::uint64_t slice =
-                entry < kTestedEntries ? sliceOf(left, table[first][entry].weight) : left;
-            const unsigned symbol = symbolOf[first][entry];
-            pairBase[first][symbol] = static_cast<std::uint32_t>(start);
-            pairWidth[first][symbol] = slice;
-            start += slice;
-            left -= slice;
-            pairEnd[first][entry] = start;
-        }
+        layOutRow(table[first], firstBase[first], firstWidth[first],
+                  [this, first](unsigned entry, std::uint64_t start, std::uint64_t slice) {
+                      const unsigned symbol = symbolOf[first][entry];
+                      pairBase[first][symbol] = static_cast<std::uint32_t>(start);
+                      pairWidth[first][symbol] = slice;
+                      pairEnd[first][entry] = start + slice;
+                  });
     }
 }
 
@@ -152,22 +162,27 @@ std::uint32_t FastEncoder::encode(const char* word) {
     if (k == depth_ && depth_ > 0) {
         return after_[depth_].low;  // the same walk to its very end
     }
-    if (k < 2) {
-        // Never the end of a walk: two symbols leave at least 2^32 * (2/32768)^2 = 16.
-        const unsigned first = k == 0 ? tables_.indexOf[*read] : symbols_[0];
-        read += k == 0 && *read != 0 ? 1 : 0;
-        const unsigned second = tables_.indexOf[*read];
+    // The first two symbols' intervals are looked up. Either symbol may end
+    // the walk: a table may leave a width of 0 or 1 after it.
+    if (k == 0) {
+        const unsigned first = tables_.indexOf[*read];
         read += *read != 0 ? 1 : 0;
         symbols_[0] = static_cast<unsigned char>(first);
-        symbols_[1] = static_cast<unsigned char>(second);
         after_[1] = State{tables_.firstWidth[first], tables_.firstBase[first]};
+        k = 1;
+    }
+    if (k == 1 && after_[1].width > 1) {
+        const unsigned first = symbols_[0];
+        const unsigned second = tables_.indexOf[*read];
+        read += *read != 0 ? 1 : 0;
+        symbols_[1] = static_cast<unsigned char>(second);
         after_[2] = State{tables_.pairWidth[first][second], tables_.pairBase[first][second]};
         k = 2;
     }
     std::uint64_t width = after_[k].width;
     std::uint32_t low = after_[k].low;
-    unsigned previous = symbols_[k - 1];  // k is 2 or more here
-    do {
+    unsigned previous = symbols_[k - 1];  // k is 1 or more here
+    while (width > 1 && k < kMaxWalkSymbols) {
         const unsigned current = tables_.indexOf[*read];
         read += *read != 0 ? 1 : 0;
         walkToEntry(tables_.scaled[previous], tables_.entryOf[previous][current], width, low);
@@ -175,7 +190,7 @@ std::uint32_t FastEncoder::encode(const char* word) {
         ++k;
         after_[k] = State{width, low};
         previous = current;
-    } while (width > 1 && k < kMaxWalkSymbols);
+    }
     depth_ = k;
     return low;
 }
@@ -216,7 +231,9 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
                           depth_};
     }
     // The intervals of the first two symbols are fixed. Most codes' blocks
-    // name both symbols outright; otherwise search each row's ends.
+    // name both symbols outright; otherwise search each row's ends. Either
+    // symbol may end the walk with a width of 1, but not a block's pair: its
+    // interval holds the whole block.
     if (k == 0) {
         const std::uint16_t pair = pairOfBlock_[code >> kBlockShift];
         if (pair != kNoPair) {
@@ -232,7 +249,7 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
             k = 1;
         }
     }
-    if (k == 1) {
+    if (k == 1 && after_[1].width > 1) {
         unsigned entry = 0;
         while (code >= tables_.pairEnd[symbols_[0]][entry]) {
             ++entry;
@@ -243,8 +260,8 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     std::uint64_t width = after_[k].width;
     const std::uint32_t base = after_[k].base;
     std::uint32_t value = code - base;    // below the width
-    unsigned previous = symbols_[k - 1];  // k is 2 or more here
-    do {
+    unsigned previous = symbols_[k - 1];  // k is 1 or more here
+    while (width > 1 && k < kMaxWalkSymbols) {
         const unsigned entry = walkToValue(tables_.scaled[previous], width, value);
         const unsigned symbol = tables_.symbolOf[previous][entry];
         symbols_[k] = static_cast<unsigned char>(symbol);
@@ -253,7 +270,7 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
         // The value's offset from the code is the interval's start.
         after_[k] = State{width, code - value};
         previous = symbol;
-    } while (width > 1 && k < kMaxWalkSymbols);
+    }
     text_[k] = '\0';
     depth_ = k;
     return DecodeWalk{static_cast<unsigned char>(text_[k - 1]), width, k};

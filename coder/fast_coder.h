@@ -4,7 +4,8 @@
 // symbols. Each remaining symbol walks its row with its entry number looked
 // up, not searched for, and with each slice one plain product wherever the
 // slice rule would leave that product as it is. The results are those of
-// WordCoder's own walks, which stay the definition; the tests hold the two
+// WordCoder's own walks over the same table, which stay the definition, for
+// any table that holds the model's invariants; the tests hold the two
 // identical.
 // Not thread-safe: one encoder or decoder per thread.
 #pragma once
@@ -15,8 +16,11 @@
 
 namespace wordcode {
 
-// Far above the longest walk: while the width is 2 or more a symbol leaves at
-// most 27541/32768 of it, so a walk ends within about 135 symbols.
+// Far above the longest walk. From a width W of 2 or more any symbol leaves
+// at most 27541/32768 W in a valid table: entries 0 to 39 by their weight
+// bound, entry 40 half of what is left, entry 41 what 40 leaves of at most
+// W - 1, a slice raised to 1 at most W/2. So, for any valid table:
+// 2^32 (27541/32768)^124 < 2, and no walk takes more than 124 symbols.
 inline constexpr unsigned kMaxWalkSymbols = 256;
 
 // A table's model in the shapes the fast walks use: built from the table,
@@ -32,9 +36,11 @@ struct FastTables {
     // and shift; entry 41 holds 2^32, which gives it the whole width left.
     std::uint64_t scaled[kSymbolCount][kSymbolCount];
 
-    // The first two symbols always start from the full width 2^32, so
-    // their walks are done once: the interval after each first symbol and
-    // after each pair, as a start and a width.
+    // The intervals of the first two symbols depend on those symbols alone,
+    // so their walks are done once: the interval after each first symbol and
+    // after each pair, as a start and a width. A width of 0 or 1 there ends
+    // the walk: a table's highest weights leave that to the last entries of
+    // a row. The pairs of a first symbol whose width is 0 are all empty.
     std::uint32_t firstBase[kSymbolCount];
     std::uint64_t firstWidth[kSymbolCount];
     std::uint32_t pairBase[kSymbolCount][kSymbolCount];
@@ -86,6 +92,7 @@ private:
     // A code's top bits pick a block of 2^kBlockShift codes; most blocks lie
     // in one interval of the first two symbols, whose entries, first << 8 |
     // second, pairOfBlock_ holds; kNoPair marks a block that straddles two.
+    // Such a pair is 2^kBlockShift wide or more, so its walk goes on.
     static constexpr unsigned kBlockShift = 18;
     static constexpr std::uint16_t kNoPair = 0xFFFF;
 

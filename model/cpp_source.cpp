@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "alphabet.h"
 
@@ -57,6 +58,27 @@ bool isIdentifier(const std::string& part) {
     });
 }
 
+// The words C++20 reserves, and the alternative tokens: none can name anything.
+constexpr std::string_view kKeywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
+    "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
+    "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
+    "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
+    "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
+    "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
+    "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+    "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
+    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+
+// Names the implementation reserves: a double underscore anywhere, or an
+// underscore and a capital letter at the start.
+bool isReserved(const std::string& part) {
+    return part.find("__") != std::string::npos ||
+           (part.size() > 1 && part[0] == '_' && part[1] >= 'A' && part[1] <= 'Z');
+}
+
 std::vector<std::string> nameParts(const std::string& name) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -93,10 +115,23 @@ void appendRows(std::string& text, const ContextTable& table) {
 }  // namespace
 
 std::optional<std::string> cppNameProblem(const std::string& name) {
-    for (const std::string& part : nameParts(name)) {
+    const std::vector<std::string> parts = nameParts(name);
+    for (const std::string& part : parts) {
         if (!isIdentifier(part)) {
             return std::string("not a C++ name: identifiers (letters, digits, _) joined by ::");
         }
+        if (std::ranges::find(kKeywords, part) != std::end(kKeywords)) {
+            return "not a C++ name: \"" + part + "\" is a keyword";
+        }
+        if (isReserved(part)) {
+            return "not a C++ name: \"" + part + "\" is reserved";
+        }
+    }
+    // The standard library's namespace, the global main and the library's
+    // own names cannot be taken.
+    if (parts.front() == "std" || (parts.size() == 1 && parts.front() == "main") ||
+        (parts.size() == 1 && parts.front() == "wordcode")) {
+        return "not a name for a table: \"" + name + "\" is taken";
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alphabet.h"
+#include "comment_text.h"
 #include "model.h"
 #include "model_check.h"
 
@@ -45,8 +46,14 @@ bool isBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// A weight: 1 to 5 decimal digits, at most 65535.
+// A weight: decimal digits, at most 65535.
 std::optional<std::uint16_t> parseWeight(std::string_view digits) {
+    const std::size_t significant = digits.find_first_not_of('0');
+    if (!digits.empty() && significant != std::string_view::npos) {
+        digits.remove_prefix(significant);  // leading zeros are still decimal
+    } else if (!digits.empty()) {
+        digits = "0";
+    }
     if (digits.empty() || digits.size() > 5) {
         return std::nullopt;
     }
@@ -113,17 +120,6 @@ ModelFileResult failure(const std::string& source, unsigned line, std::string re
     return ModelFileResult{std::nullopt, ModelFileError{source, line, std::move(reason)}};
 }
 
-// A comment or a name must stay on its line.
-std::string oneLine(std::string_view text) {
-    std::string line(text);
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') {
-            c = '?';
-        }
-    }
-    return line;
-}
-
 }  // namespace
 
 ModelFileResult parseModelFile(std::string_view text, const std::string& source) {
@@ -177,7 +173,7 @@ ModelFileResult parseModelFile(std::string_view text, const std::string& source)
         rowLines[rows++] = lineNumber;
     }
     if (!headerSeen) {
-        return failure(source, 0, "empty");
+        return failure(source, 0, text.empty() ? "empty" : "no model in it, only comments and blank lines");
     }
     if (rows < kSymbolCount) {
         return failure(source, lineNumber == 0 ? 1 : lineNumber,
@@ -216,10 +212,10 @@ ModelFileResult loadModelFile(const std::string& path) {
 std::string modelFileText(const Model& model, const std::vector<std::string>& comments) {
     std::string text;
     for (const std::string& comment : comments) {
-        text += comment.empty() ? "#\n" : "# " + oneLine(comment) + "\n";
+        text += comment.empty() ? "#\n" : "# " + commentText(comment) + "\n";
     }
     for (const std::string& name : model.trainedOn()) {
-        text += std::string(kTrainedOn) + oneLine(name) + "\n";
+        text += std::string(kTrainedOn) + commentText(name) + "\n";
     }
     text += "# fingerprint: " + fingerprintText(model.fingerprint()) + "\n";
     text += kHeader;

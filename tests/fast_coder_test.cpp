@@ -1,17 +1,28 @@
-// The fast paths give exactly what the straightforward walks give: on every
-// code of a fixed slice, on random codes, on a real word list in order and
-// shuffled, and on generated words with any bytes.
+// The fast paths give exactly what the straightforward walks give, over the
+// built-in table and over other tables that hold the model's invariants: the
+// highest weights the invariants allow, which end walks after one or two
+// symbols, the no-data table and pseudo-random ones. The inputs: every code
+// of a fixed slice, random codes, runs of consecutive codes, the codes at the
+// edges of the intervals of the first two symbols, a real word list in order
+// and shuffled, every word of up to three symbols in order, and generated
+// words with any bytes, as generated and sorted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fast_coder.h"
+#include "model_check.h"
+#include "model_fit.h"
+#include "slice_rule.h"
 #include "word_coder.h"
 
 namespace wordcode {
@@ -21,90 +32,257 @@ namespace {
 constexpr std::uint32_t kSliceFirst = 0x29700000;
 constexpr std::uint32_t kSliceLast = 0x29AFFFFF;
 
-class FastCoderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        coder.init();
-        encoder = std::make_unique<FastEncoder>(coder);
-        decoder = std::make_unique<FastDecoder>(coder);
-    }
+// Decode buffers of these sizes, in turn: none, the edge cases of the NUL,
+// the report's, and room for the longest walk.
+constexpr unsigned kCapacities[] = {0, 1, 2, 3, 4, kDecodeCapacity, kMaxWalkSymbols + 1};
 
-    void expectSameDecode(std::uint32_t code) {
-        char text[kMaxWalkSymbols + 1];
-        const DecodeWalk expected = coder.decodeWalk(code, text, sizeof text, kContextModel);
-        const DecodeWalk got = decoder->decode(code);
-        ASSERT_EQ(got.last, expected.last) << std::hex << code;
-        ASSERT_EQ(got.width, expected.width) << std::hex << code;
-        ASSERT_EQ(got.symbols, expected.symbols) << std::hex << code;
-        ASSERT_STREQ(decoder->text(), text) << std::hex << code;
-    }
-
-    void expectSameEncode(const std::string& word) {
-        ASSERT_EQ(encoder->encode(word.c_str()), coder.encode(word.c_str())) << '"' << word << '"';
-    }
-
-    WordCoder coder;
-    std::unique_ptr<FastEncoder> encoder;
-    std::unique_ptr<FastDecoder> decoder;
+// A table by value, so that a test case can hold it.
+struct Table {
+    ContextTable entries;
 };
 
-TEST_F(FastCoderTest, EveryCodeOfTheSliceDecodesAndReencodesAlike) {
-    for (std::uint64_t code = kSliceFirst; code <= kSliceLast; ++code) {
-        expectSameDecode(static_cast<std::uint32_t>(code));
-        const std::string text = decoder->text();
-        expectSameEncode(text);
-        ASSERT_EQ(encoder->encode(text.c_str()), code);
+Table builtInTable() {
+    Table table{};
+    std::memcpy(table.entries, kContextModel, sizeof table.entries);
+    return table;
+}
+
+Table noDataTable() {
+    Table table{};
+    tools::fillNoDataTable(table.entries);
+    return table;
+}
+
+// Entries 1 to 39 of rows firstRow to 41 at the highest weight the
+// invariants allow. From row 1 on these are the weights a loaded table may
+// change: right after a first symbol the symbols at the end of its row get a
+// width of 0 or 1. Row 0 too leaves the fixed layout but not the invariants,
+// and then the first symbol alone can end a walk.
+Table highestWeightsTable(unsigned firstRow) {
+    Table table = builtInTable();
+    for (unsigned row = firstRow; row < kSymbolCount; ++row) {
+        for (unsigned entry = 1; entry < 40; ++entry) {
+            table.entries[row][entry].weight = kMaxWeight;
+        }
+    }
+    return table;
+}
+
+// Entries 1 to 39 of a row from a profile in which each entry is less likely
+// than the one before by a random factor: steep in some rows, nearly flat in
+// others. Entries 40 and 41 share what is left evenly, as entry 40's weight
+// of one half makes them.
+void drawRow(ModelEntry (&row)[kSymbolCount], std::mt19937& random) {
+    const double steepest = std::uniform_real_distribution<double>(0.02, 2.5)(random);
+    std::uniform_real_distribution<double> fall(0.01, steepest);
+    double likelihood[kSymbolCount] = {};
+    likelihood[1] = 1.0;
+    for (unsigned entry = 2; entry < kTestedEntries; ++entry) {
+        likelihood[entry] = likelihood[entry - 1] * std::exp(-fall(random));
+    }
+    likelihood[kTestedEntries] = likelihood[kTestedEntries - 1];
+    double rest = 0;
+    for (unsigned entry = 1; entry < kSymbolCount; ++entry) {
+        rest += likelihood[entry];
+    }
+    for (unsigned entry = 1; entry < 40; ++entry) {
+        const double weight = std::round(kWeightOne * likelihood[entry] / rest);
+        row[entry].weight = static_cast<std::uint16_t>(
+            std::clamp(weight, double{kMinWeight}, double{kMaxWeight}));
+        rest -= likelihood[entry];
     }
 }
 
-TEST_F(FastCoderTest, RandomCodesInAnyOrder) {
-    std::mt19937 random(3);
+// The built-in table with rows 1 to 41 drawn afresh; a row whose rounded or
+// bounded weights break the order is drawn again.
+Table randomTable(unsigned seed) {
+    Table table = builtInTable();
+    std::mt19937 random(seed);
+    for (unsigned row = 1; row < kSymbolCount; ++row) {
+        drawRow(table.entries[row], random);
+    }
+    auto fault = checkInvariants(table.entries);
+    for (unsigned draws = 0; fault && fault->row > 0 && draws < 1000; ++draws) {
+        drawRow(table.entries[fault->row], random);
+        fault = checkInvariants(table.entries);
+    }
+    return table;  // a table still at fault fails TableIsWhatItsCaseSays
+}
+
+struct TableCase {
+    std::string name;
+    Table table;
+    bool laidOut;           // holds the fixed layout too
+    unsigned shortestWalk;  // the fewest symbols a walk takes, where the case is about it; or 0
+};
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const TableCase& tableCase, std::ostream* out) {
+    *out << tableCase.name;
+}
+
+std::vector<TableCase> tableCases() {
+    std::vector<TableCase> cases = {
+        {"BuiltIn", builtInTable(), true, 0},
+        {"NoData", noDataTable(), true, 0},
+        {"HighestWeights", highestWeightsTable(1), true, 2},
+        {"HighestWeightsInRowZeroToo", highestWeightsTable(0), false, 1},
+    };
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        cases.push_back({"Random" + std::to_string(seed), randomTable(seed), true, 0});
+    }
+    return cases;
+}
+
+// Bytes outside plain ASCII as \xNN, so that a failure message shows the word.
+std::string shown(const std::string& word) {
+    std::string text;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
+            text += escape;
+        }
+    }
+    return '"' + text + '"';
+}
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// A decode buffer up to its NUL, or its first size bytes where it holds none.
+std::string bufferText(const char* buffer, std::size_t size) {
+    return std::string(buffer, std::find(buffer, buffer + size, '\0'));
+}
+
+// The fast paths and the definition side by side, over one table that
+// outlives them.
+class SideBySide {
+public:
+    explicit SideBySide(const ContextTable& table) : table_(table) {
+        coder_.init();
+        encoder_ = std::make_unique<FastEncoder>(coder_, table);
+        decoder_ = std::make_unique<FastDecoder>(coder_, table);
+    }
+
+    // The code, the final width and the symbol count.
+    ::testing::AssertionResult sameEncode(const std::string& word) {
+        const EncodeWalk expected = coder_.encodeWalk(word.c_str(), table_);
+        const std::uint32_t code = encoder_->encode(word.c_str());
+        const EncodeWalk got = encoder_->walk();
+        if (code == expected.code && got.code == expected.code && got.width == expected.width &&
+            got.symbols == expected.symbols) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << shown(word) << ": code " << hex(code) << " (walk " << hex(got.code) << "), width "
+               << got.width << ", " << got.symbols << " symbols; the definition: code "
+               << hex(expected.code) << ", width " << expected.width << ", " << expected.symbols
+               << " symbols";
+    }
+
+    // Into a buffer of the capacity: the last character and every byte of the
+    // buffer. Then the whole walk, which the decoder keeps for the same code:
+    // the last character, the width, the symbol count and the text.
+    ::testing::AssertionResult sameDecode(std::uint32_t code, unsigned capacity) {
+        char expected[kMaxWalkSymbols + 2];
+        char got[kMaxWalkSymbols + 2];
+        std::memset(expected, 0x5A, sizeof expected);
+        std::memset(got, 0x5A, sizeof got);
+        const unsigned char expectedLast = coder_.decode(code, expected, capacity, table_);
+        const unsigned char gotLast = decoder_->decode(code, got, capacity);
+        if (gotLast != expectedLast || std::memcmp(got, expected, sizeof got) != 0) {
+            return ::testing::AssertionFailure()
+                   << hex(code) << " into " << capacity
+                   << " bytes: " << shown(bufferText(got, capacity + 1)) << ", last "
+                   << int{gotLast}
+                   << "; the definition: " << shown(bufferText(expected, capacity + 1)) << ", last "
+                   << int{expectedLast};
+        }
+        char text[kMaxWalkSymbols + 1];
+        const DecodeWalk walk = coder_.decodeWalk(code, text, sizeof text, table_);
+        const DecodeWalk fast = decoder_->decode(code);
+        if (fast.last != walk.last || fast.width != walk.width || fast.symbols != walk.symbols ||
+            std::strcmp(decoder_->text(), text) != 0) {
+            return ::testing::AssertionFailure()
+                   << hex(code) << ": " << shown(decoder_->text()) << ", width " << fast.width
+                   << ", " << fast.symbols << " symbols; the definition: " << shown(text)
+                   << ", width " << walk.width << ", " << walk.symbols << " symbols";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Each code into the next of the capacities in turn.
+    ::testing::AssertionResult sameDecodes(const std::vector<std::uint32_t>& codes) {
+        std::size_t turn = 0;
+        for (const std::uint32_t code : codes) {
+            const unsigned capacity = kCapacities[turn++ % std::size(kCapacities)];
+            if (auto result = sameDecode(code, capacity); !result) {
+                return result;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Each word encoded, and its code decoded.
+    ::testing::AssertionResult sameWords(const std::vector<std::string>& words) {
+        std::size_t turn = 0;
+        for (const std::string& word : words) {
+            if (auto result = sameEncode(word); !result) {
+                return result;
+            }
+            const unsigned capacity = kCapacities[turn++ % std::size(kCapacities)];
+            if (auto result = sameDecode(coder_.encodeWalk(word.c_str(), table_).code, capacity);
+                !result) {
+                return result << " (the code of " << shown(word) << ")";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    const WordCoder& coder() const { return coder_; }
+    FastEncoder& encoder() { return *encoder_; }
+    FastDecoder& decoder() { return *decoder_; }
+
+private:
+    const ContextTable& table_;
+    WordCoder coder_;
+    std::unique_ptr<FastEncoder> encoder_;
+    std::unique_ptr<FastDecoder> decoder_;
+};
+
+class FastCoderTest : public ::testing::TestWithParam<TableCase> {
+protected:
+    static const ContextTable& table() { return GetParam().table.entries; }
+
+    SideBySide paths{table()};
+};
+
+std::vector<std::uint32_t> randomCodes(unsigned seed, int count) {
+    std::mt19937 random(seed);
     std::vector<std::uint32_t> codes = {0, 1, 0x3FFFF, 0x40000, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
-    for (int n = 0; n < 200000; ++n) {
+    for (int n = 0; n < count; ++n) {
         const auto code = static_cast<std::uint32_t>(random());
         codes.push_back(code);
         codes.push_back(code + 1);  // neighbours share most of their walk
         codes.push_back(code);      // and a repeat shares all of it
     }
-    for (std::uint32_t code : codes) {
-        expectSameDecode(code);
-    }
+    return codes;
 }
 
-TEST_F(FastCoderTest, BufferContractMatchesTheDefinition) {
-    for (std::uint32_t code : {0u, 0x297CC832u, 0xFFFFFFFFu, 0x12345678u}) {
-        for (unsigned capacity = 0; capacity <= 24; ++capacity) {
-            char expected[32];
-            char got[32];
-            std::memset(expected, 0x5A, sizeof expected);
-            std::memset(got, 0x5A, sizeof got);
-            EXPECT_EQ(decoder->decode(code, got, capacity), coder.decode(code, expected, capacity));
-            EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << code << " " << capacity;
-        }
-    }
-}
-
-TEST_F(FastCoderTest, WordListInOrderAndShuffled) {
-    std::ifstream in("/usr/share/dict/american-english");
-    ASSERT_TRUE(in) << "the word list is missing: run tools/install-deps.sh as root";
+// Often an edit of the word before, so that walks share prefixes of every
+// length; mostly letters, but any byte but NUL.
+std::vector<std::string> generatedWords(unsigned seed, int count) {
+    std::mt19937 random(seed);
     std::vector<std::string> words;
-    for (std::string line; std::getline(in, line);) {
-        words.push_back(line);
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const std::string& word : words) {
-            expectSameEncode(word);
-            expectSameDecode(coder.encode(word.c_str()));
-        }
-        std::shuffle(words.begin(), words.end(), std::mt19937(5));
-    }
-}
-
-TEST_F(FastCoderTest, GeneratedWordsWithAnyBytes) {
-    std::mt19937 random(11);
     std::string previous;
-    for (int n = 0; n < 300000; ++n) {
-        // Often an edit of the word before, so that walks share prefixes of every length.
+    for (int n = 0; n < count; ++n) {
         std::string word = random() % 2 == 0 ? previous : std::string();
         if (!word.empty() && random() % 2 == 0) {
             word.resize(random() % word.size());
@@ -113,10 +291,166 @@ TEST_F(FastCoderTest, GeneratedWordsWithAnyBytes) {
         for (unsigned i = 0; i < extra; ++i) {
             const unsigned roll = static_cast<unsigned>(random() % 10);
             word += roll < 7 ? static_cast<char>('a' + random() % 26)
-                             : static_cast<char>(1 + random() % 255);  // any byte but NUL
+                             : static_cast<char>(1 + random() % 255);
         }
-        expectSameEncode(word);
+        words.push_back(word);
         previous = word;
+    }
+    return words;
+}
+
+// The empty word and every word of the alphabet's symbols up to the length,
+// each word followed by the words it starts: neighbours share prefixes of
+// every length.
+void addWordsStarting(const std::string& prefix, unsigned length, std::vector<std::string>& words) {
+    words.push_back(prefix);
+    if (prefix.size() == length) {
+        return;
+    }
+    static const std::string alphabet = std::string(kPunctSymbols) + kDigitSymbols + kLetterSymbols;
+    for (const char symbol : alphabet) {
+        addWordsStarting(prefix + symbol, length, words);
+    }
+}
+
+std::vector<std::string> wordsOfUpTo(unsigned length) {
+    std::vector<std::string> words;
+    addWordsStarting("", length, words);
+    return words;
+}
+
+struct Interval {
+    std::uint64_t start;
+    std::uint64_t width;
+};
+
+// The intervals a row's entries get of the one given, by the slice rule.
+std::vector<Interval> slicesOf(const ModelEntry (&row)[kSymbolCount], Interval whole) {
+    std::vector<Interval> slices;
+    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+        const bool rest = entry == kTestedEntries || whole.width == 0;
+        const std::uint64_t slice = rest ? whole.width : sliceOf(whole.width, row[entry].weight);
+        slices.push_back(Interval{whole.start, slice});
+        whole.start += slice;
+        whole.width -= slice;
+    }
+    return slices;
+}
+
+// The first codes of the intervals of every first symbol and every pair of
+// first two symbols, and the codes on either side.
+std::vector<std::uint32_t> codesAtFirstAndPairEdges(const WordCoder& coder,
+                                                    const ContextTable& table) {
+    std::vector<std::uint32_t> codes;
+    const auto addEdge = [&codes](std::uint64_t start) {
+        for (const std::uint64_t code : {start - 1, start, start + 1}) {
+            codes.push_back(static_cast<std::uint32_t>(code));  // 2^32 wraps to 0
+        }
+    };
+    const std::vector<Interval> firsts = slicesOf(table[0], Interval{0, kFullWidth});
+    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+        addEdge(firsts[entry].start);
+        const unsigned row = coder.symbolIndexOf(table[0][entry].symbol);
+        for (const Interval& pair : slicesOf(table[row], firsts[entry])) {
+            addEdge(pair.start);
+        }
+    }
+    return codes;
+}
+
+TEST_P(FastCoderTest, TableIsWhatItsCaseSays) {
+    const auto fault = checkInvariants(table());
+    ASSERT_FALSE(fault) << describe(*fault);
+    EXPECT_EQ(!checkLayout(table()), GetParam().laidOut);
+    if (GetParam().shortestWalk != 0) {
+        // A walk of one or two symbols takes a word of at most two.
+        std::uint32_t shortest = kMaxWalkSymbols;
+        for (const std::string& word : wordsOfUpTo(2)) {
+            shortest = std::min(shortest, paths.coder().encodeWalk(word.c_str(), table()).symbols);
+        }
+        EXPECT_EQ(shortest, GetParam().shortestWalk);
+    }
+}
+
+TEST_P(FastCoderTest, EveryWordOfUpToThreeSymbolsInOrder) {
+    ASSERT_TRUE(paths.sameWords(wordsOfUpTo(3)));
+}
+
+TEST_P(FastCoderTest, GeneratedWordsWithAnyBytesAsGeneratedAndSorted) {
+    std::vector<std::string> words = generatedWords(11, 300000);
+    ASSERT_TRUE(paths.sameWords(words));
+    std::sort(words.begin(), words.end());
+    ASSERT_TRUE(paths.sameWords(words));
+}
+
+TEST_P(FastCoderTest, WordListInOrderAndShuffled) {
+    std::ifstream in("/usr/share/dict/american-english");
+    ASSERT_TRUE(in) << "the word list is missing: run tools/install-deps.sh as root";
+    std::vector<std::string> words;
+    for (std::string line; std::getline(in, line);) {
+        words.push_back(line);
+    }
+    ASSERT_TRUE(paths.sameWords(words));
+    std::shuffle(words.begin(), words.end(), std::mt19937(5));
+    ASSERT_TRUE(paths.sameWords(words));
+}
+
+TEST_P(FastCoderTest, RandomCodesInAnyOrder) {
+    ASSERT_TRUE(paths.sameDecodes(randomCodes(3, 200000)));
+}
+
+TEST_P(FastCoderTest, RunsOfConsecutiveCodes) {
+    constexpr std::uint32_t kRun = 4096;
+    std::vector<std::uint32_t> starts = {0, 0x40000 - kRun / 2, std::uint32_t{0} - kRun};
+    std::mt19937 random(7);
+    for (int n = 0; n < 64; ++n) {
+        starts.push_back(static_cast<std::uint32_t>(random()));
+    }
+    std::vector<std::uint32_t> codes;
+    for (const std::uint32_t start : starts) {
+        for (std::uint32_t offset = 0; offset < kRun; ++offset) {
+            codes.push_back(start + offset);  // wraps past 2^32 - 1 to 0
+        }
+    }
+    ASSERT_TRUE(paths.sameDecodes(codes));
+}
+
+TEST_P(FastCoderTest, CodesAtTheEdgesOfTheFirstAndPairIntervals) {
+    const std::vector<std::uint32_t> codes = codesAtFirstAndPairEdges(paths.coder(), table());
+    ASSERT_TRUE(paths.sameDecodes(codes));
+    // Each decoded text encoded again, in the same order.
+    for (const std::uint32_t code : codes) {
+        paths.decoder().decode(code);
+        ASSERT_TRUE(paths.sameEncode(paths.decoder().text()));
+    }
+}
+
+TEST_P(FastCoderTest, BufferContractMatchesTheDefinition) {
+    for (std::uint32_t code : {0u, 0x297CC832u, 0xFFFFFFFFu, 0x12345678u}) {
+        for (unsigned capacity = 0; capacity <= 24; ++capacity) {
+            char expected[32];
+            char got[32];
+            std::memset(expected, 0x5A, sizeof expected);
+            std::memset(got, 0x5A, sizeof got);
+            EXPECT_EQ(paths.decoder().decode(code, got, capacity),
+                      paths.coder().decode(code, expected, capacity, table()));
+            EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << code << " " << capacity;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, FastCoderTest, ::testing::ValuesIn(tableCases()),
+                         [](const ::testing::TestParamInfo<TableCase>& tested) {
+                             return tested.param.name;
+                         });
+
+TEST(FastCoderBuiltInTest, EveryCodeOfTheSliceDecodesAndReencodesAlike) {
+    SideBySide paths(kContextModel);
+    for (std::uint64_t code = kSliceFirst; code <= kSliceLast; ++code) {
+        ASSERT_TRUE(paths.sameDecode(static_cast<std::uint32_t>(code), kDecodeCapacity));
+        const std::string text = paths.decoder().text();
+        ASSERT_TRUE(paths.sameEncode(text));
+        ASSERT_EQ(paths.encoder().encode(text.c_str()), code);
     }
 }
 

@@ -28,9 +28,10 @@ echo sentinel > "$work/out.cpp"
 (trap '' XFSZ; ulimit -f 1; exec "$generator" --output "$work/out.cpp") 2> "$work/stderr"
 got=$?
 [ "$got" -eq 2 ] || fail "write over the size limit: exit status $got, expected 2"
-grep -q "cannot write $work/out.cpp.tmp: File too large" "$work/stderr" ||
+grep -q "$work/out.cpp: cannot write: File too large" "$work/stderr" ||
     fail "write over the size limit: $(cat "$work/stderr")"
 [ "$(cat "$work/out.cpp")" = sentinel ] || fail "write over the size limit: the output file was touched"
-[ ! -e "$work/out.cpp.tmp" ] || fail "write over the size limit: a temporary file was left behind"
+[ "$(ls -A "$work" | grep -c '^\.wordcode-')" -eq 0 ] ||
+    fail "write over the size limit: a temporary file was left behind"
 
 finish gen_test_words

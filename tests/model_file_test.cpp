@@ -78,7 +78,8 @@ struct BadFile {
 std::vector<BadFile> badFiles() {
     return {
         {"an empty file", "", 0, "empty"},
-        {"comments and blank lines only", "# a model?\n\n   \n", 0, "empty"},
+        {"comments and blank lines only", "# a model?\n\n   \n", 0,
+         "no model in it, only comments and blank lines"},
         {"no header", edited([](auto& lines) { lines.erase(lines.begin() + 3); }), 4,
          "not a model file: the first line that is not blank or a comment must be "
          "\"wordcode-model 1\""},

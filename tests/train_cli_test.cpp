@@ -4,6 +4,9 @@
 // does.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -39,13 +42,14 @@ std::vector<BadTraining> badTrainings() {
     const std::string missing = kWork + "missing.txt";
     const std::string empty = kWork + "empty.txt";
     writeFile(empty, "\n\r\n");
+    writeFile(kWork + "one.txt", "pear\n");  // held out at 90 %
     return {
         {"no list", {}, "wordcode: train needs at least one word list" + help},
         {"a format that is not one",
          {"--format", "xml", FRUIT_WORDS_PATH},
          "wordcode: --format: \"xml\" is neither model nor cpp" + help},
         {"a name that is not a C++ name",
-         {"--name", "acme::1st", FRUIT_WORDS_PATH},
+         {"--format", "cpp", "--name", "acme::1st", FRUIT_WORDS_PATH},
          "wordcode: --name: \"acme::1st\" is not a C++ name: identifiers (letters, digits, _) "
          "joined by ::" +
              help},
@@ -65,6 +69,21 @@ std::vector<BadTraining> badTrainings() {
         {"a directory",
          {testing::TempDir()},
          "wordcode: " + testing::TempDir() + ": read error: Is a directory\n"},
+        {"a name that is not plain",
+         {kWork + "my:list"},
+         "wordcode: \"" + kWork + "my:list\": No such file or directory\n"},
+        {"a keyword for a name",
+         {"--format", "cpp", "--name", "acme::class", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"acme::class\" is not a C++ name: \"class\" is a keyword" + help},
+        {"a name taken",
+         {"--format", "cpp", "--name", "main", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"main\" is not a name for a table: \"main\" is taken" + help},
+        {"a name for a model file",
+         {"--name", "kNames", FRUIT_WORDS_PATH},
+         "wordcode: --name: only C++ source (--format cpp) names its table" + help},
+        {"every word held out",
+         {"--held-out", "90", kWork + "one.txt"},
+         "wordcode: no words left to train on: all 1 are held out\n"},
     };
 }
 
@@ -102,7 +121,65 @@ TEST(Train, AFailedWriteIsNeverSuccess) {
         runProgram(WORDCODE_PATH, {"train", "--output", nowhere, FRUIT_WORDS_PATH});
     EXPECT_EQ(noDirectory.status, 2);
     EXPECT_EQ(noDirectory.err,
-              "wordcode: cannot create " + nowhere + ".tmp: No such file or directory\n");
+              "wordcode: " + nowhere + ": cannot write: No such file or directory\n");
+    EXPECT_EQ(noDirectory.out, "");  // known before training: no report
+    const ProgramRun emptyName =
+        runProgram(WORDCODE_PATH, {"train", "--output", "", FRUIT_WORDS_PATH});
+    EXPECT_EQ(emptyName.status, 2);
+    EXPECT_EQ(emptyName.err,
+              "wordcode: --output: an empty file name\nRun 'wordcode train --help' for usage.\n");
+}
+
+// The output is replaced as a whole and only it: a file that happens to
+// bear a temporary-looking name is left alone, a symbolic link keeps
+// pointing at the file it names, the mode stays, and a file that is not a
+// regular one (here a FIFO) is written, never replaced.
+TEST(Train, TheOutputIsReplacedAsAWholeAndNothingElseIs) {
+    const std::string target = kWork + "target.model";
+    const std::string link = kWork + "link.model";
+    writeFile(target, kSentinel);
+    chmod(target.c_str(), 0640);
+    writeFile(target + ".tmp", kSentinel);
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"train", "--output", link, FRUIT_WORDS_PATH});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat linkStatus {};
+    ASSERT_EQ(lstat(link.c_str(), &linkStatus), 0);
+    EXPECT_TRUE(S_ISLNK(linkStatus.st_mode));
+    struct stat targetStatus {};
+    ASSERT_EQ(stat(target.c_str(), &targetStatus), 0);
+    EXPECT_EQ(targetStatus.st_mode & 07777, 0640U);
+    EXPECT_TRUE(wordcode::loadModelFile(target).model);
+    EXPECT_EQ(readFile(target + ".tmp"), kSentinel);
+
+    const std::string fifo = kWork + "fifo.model";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    StartedProgram trainer =
+        startProgram(WORDCODE_PATH, {"train", "--output", fifo, FRUIT_WORDS_PATH});
+    const std::string written = readFile(fifo);  // blocks until the trainer writes and closes it
+    const ProgramRun finished = finishProgram(trainer);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(wordcode::parseModelFile(written, "fifo").model);
+    struct stat fifoStatus {};
+    ASSERT_EQ(stat(fifo.c_str(), &fifoStatus), 0);
+    EXPECT_TRUE(S_ISFIFO(fifoStatus.st_mode));
+}
+
+// A faulty line is reported as every command reports one, the table is
+// made of the rest, and the status says that input was bad.
+TEST(Train, FaultyLinesAreReportedAndSkipped) {
+    const std::string list = kWork + "faulty.txt";
+    writeFile(list, std::string("\xEF\xBB\xBF") + "apple\n" + std::string(5000, 'x') +
+                        std::string("\nba\0d\npear\n", 11));
+    const ProgramRun run = runProgram(WORDCODE_PATH, {"train", "--held-out", "0", "--json", list});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('{')),
+              "wordcode: " + list + ":2: longer than 4096 bytes; skipped\nwordcode: " + list +
+                  ":3: holds a NUL byte; skipped\n");
+    EXPECT_NE(run.err.find("\"unique_words\": 2,"), std::string::npos) << run.err;
+    EXPECT_TRUE(wordcode::parseModelFile(run.out, "faulty").model);
 }
 
 // Without --output the model is standard output, byte for byte what

@@ -30,14 +30,13 @@ TEST(WordList, ReadsLfAndCrlfLinesAndCountsWhatItSkips) {
     EXPECT_EQ(counts.apostrophes, 2u);
 }
 
-TEST(WordList, ErrorsNameTheFile) {
+TEST(WordList, ErrorsSayWhyTheFileCannotBeUsed) {
     std::vector<std::string> words;
     WordListCounts counts;
     const std::string missing = testing::TempDir() + "no-such-list.txt";
-    EXPECT_EQ(readWordList(missing, kCoder, words, counts),
-              missing + ": No such file or directory");
+    EXPECT_EQ(readWordList(missing, kCoder, words, counts), "No such file or directory");
     const std::string blank = writeTemporary("blank.txt", "\n\r\n");
-    EXPECT_EQ(readWordList(blank, kCoder, words, counts), blank + ": no words");
+    EXPECT_EQ(readWordList(blank, kCoder, words, counts), "no words");
     EXPECT_TRUE(words.empty());
 }
 

@@ -1,36 +1,213 @@
 #include "atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace wordcode::tools {
 
-std::string writeFileAtomically(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return "cannot create " + temporary + ": " + std::strerror(errno);
+namespace {
+
+// The temporary file to remove if a signal ends the program: a plain array,
+// since a signal handler may only call unlink and read static data.
+char pendingTemporary[4096];
+
+extern "C" void removePendingAndStop(int signal) {
+    if (pendingTemporary[0] != '\0') {
+#ifdef _WIN32
+        _unlink(pendingTemporary);
+#else
+        unlink(pendingTemporary);
+#endif
     }
-    // A buffered write can still fail when it is flushed, so the flush and
-    // the close count as much as the write; the first failure is reported.
-    bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    int writeError = written ? 0 : errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        writeError = errno;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchForSignals(const std::string& temporary) {
+    if (temporary.size() >= sizeof pendingTemporary) {
+        return;  // too long to hold: a signal would leave it, nothing worse
     }
-    if (!written) {
-        std::remove(temporary.c_str());
-        return "cannot write " + temporary + ": " + std::strerror(writeError);
+    std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
+    for (const int signal : {SIGINT, SIGTERM
+#ifndef _WIN32
+                             ,
+                             SIGHUP
+#endif
+         }) {
+        std::signal(signal, removePendingAndStop);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return "cannot rename " + temporary + " to " + path + ": " + reason;
+}
+
+void stopWatching() {
+    pendingTemporary[0] = '\0';
+}
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+bool writeAll(int descriptor, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+#ifdef _WIN32
+        const int wrote =
+            _write(descriptor, text.data() + done, static_cast<unsigned>(text.size() - done));
+#else
+        const ssize_t wrote = write(descriptor, text.data() + done, text.size() - done);
+#endif
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+int closeDescriptor(int descriptor) {
+#ifdef _WIN32
+    return _close(descriptor);
+#else
+    return close(descriptor);
+#endif
+}
+
+// The directory part of a path, with its slash, or "" for the current one.
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+AtomicOutput::~AtomicOutput() {
+    discard();
+}
+
+void AtomicOutput::discard() {
+    if (descriptor_ >= 0) {
+        closeDescriptor(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+        stopWatching();
+    }
+}
+
+#ifdef _WIN32
+
+std::string AtomicOutput::open(const std::string& path) {
+    target_ = path;
+    temporary_ = path + ".tmp";
+    descriptor_ = _open(temporary_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
+    if (descriptor_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        return reason(error);
+    }
+    watchForSignals(temporary_);
+    return {};
+}
+
+#else
+
+std::string AtomicOutput::open(const std::string& path) {
+    target_ = path;
+    // Through a symbolic link the file it names is replaced, not the link.
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target_ = resolved;
+            std::free(resolved);
+        }
+    }
+    struct stat existing {};
+    const bool exists = stat(target_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        direct_ = true;
+        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return descriptor_ < 0 ? reason(errno) : std::string();
+    }
+    std::string name = directoryOf(target_) + ".wordcode-XXXXXX";
+    descriptor_ = mkstemp(name.data());
+    if (descriptor_ < 0) {
+        return reason(errno);
+    }
+    temporary_ = name;
+    watchForSignals(temporary_);
+    // The new file keeps the old one's mode, or gets what a new file would.
+    mode_t mode = 0666;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+    if (fchmod(descriptor_, mode) != 0) {
+        const std::string why = reason(errno);
+        discard();
+        return why;
     }
     return {};
+}
+
+#endif
+
+std::string AtomicOutput::commit(const std::string& text) {
+    if (descriptor_ < 0) {
+        return "not open";
+    }
+    const bool written = writeAll(descriptor_, text);
+    int error = written ? 0 : errno;
+    // A write can still fail when the file is closed (a full disk over NFS).
+    if (closeDescriptor(descriptor_) != 0 && error == 0) {
+        error = errno;
+    }
+    descriptor_ = -1;
+    if (error != 0) {
+        discard();
+        return reason(error);
+    }
+    if (direct_) {
+        return {};
+    }
+#ifdef _WIN32
+    std::remove(target_.c_str());  // rename never replaces a file here
+#endif
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const std::string why = reason(errno);
+        discard();
+        return why;
+    }
+    temporary_.clear();
+    stopWatching();
+    return {};
+}
+
+std::string writeFileAtomically(const std::string& path, const std::string& text) {
+    AtomicOutput output;
+    std::string error = output.open(path);
+    if (error.empty()) {
+        error = output.commit(text);
+    }
+    return error;
 }
 
 }  // namespace wordcode::tools

@@ -5,9 +5,38 @@
 
 namespace wordcode::tools {
 
-// Writes text to path through a temporary file in the same directory and a
-// rename, so that a failed run never leaves a half-written file. Returns
-// an error message, empty on success.
+// An output file that is written in full or not at all. open() makes a
+// temporary file of a unique name beside the target (the target of a
+// symbolic link), created exclusively so that no other file can be
+// overwritten through it; commit() writes the text and renames it into
+// place, with the mode the replaced file had. A target that is not a
+// regular file (a device, a FIFO, /dev/stdout) cannot be replaced and is
+// written directly. A temporary file that was not committed is removed,
+// also when the program is stopped by SIGINT, SIGTERM or SIGHUP.
+class AtomicOutput {
+public:
+    AtomicOutput() = default;
+    ~AtomicOutput();
+    AtomicOutput(const AtomicOutput&) = delete;
+    AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+    // The reason it cannot be written, empty on success; early, so that a
+    // long run learns before it starts that its output cannot be made.
+    std::string open(const std::string& path);
+    // The reason the text could not be written or put in place, empty on
+    // success. Once only, after a successful open().
+    std::string commit(const std::string& text);
+
+private:
+    void discard();
+
+    std::string target_;     // where the text ends up
+    std::string temporary_;  // empty when writing the target directly
+    int descriptor_ = -1;
+    bool direct_ = false;
+};
+
+// open() and commit() in one.
 std::string writeFileAtomically(const std::string& path, const std::string& text);
 
 }  // namespace wordcode::tools

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     text += "    ;\n// clang-format on\n";
     const std::string error = wordcode::tools::writeFileAtomically(argv[2], text);
     if (!error.empty()) {
-        std::fprintf(stderr, "gen_test_words: %s\n", error.c_str());
+        std::fprintf(stderr, "gen_test_words: %s: cannot write: %s\n", argv[2], error.c_str());
         return 2;
     }
     return 0;

@@ -39,7 +39,8 @@ Candidates candidatesFor(const ModelTable& table, unsigned r, unsigned j,
                                          static_cast<double>(kMaxWeight));
         row[j].weight = static_cast<std::uint16_t>(scaled);
         if (row[j].weight != now && !checkRowInvariants(r, row)) {
-            candidates.weights.push_back(row[j].weight);
+            candidates.weights.push_back(
+                std::uint16_t{row[j].weight});  // a copy: the field is packed
         }
     }
     std::sort(candidates.weights.begin(), candidates.weights.end());

@@ -46,8 +46,14 @@ TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingS
     std::vector<std::string> words;
     for (const std::string& path : lists) {
         report("reading " + path);
-        result.error = readWordList(path, coder, words, result.counts);
+        result.error = readWordList(path, coder, words, result.counts,
+                                    [&](std::size_t line, const char* what) {
+                                        if (settings.skipped) {
+                                            settings.skipped(path, line, what);
+                                        }
+                                    });
         if (!result.error.empty()) {
+            result.errorList = path;
             return result;
         }
     }
@@ -59,6 +65,11 @@ TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingS
         (held ? heldOut : training).push_back(std::move(word));
     }
     words = std::vector<std::string>();
+    if (training.empty()) {
+        result.error =
+            "no words left to train on: all " + std::to_string(heldOut.size()) + " are held out";
+        return result;
+    }
 
     report("fitting the most likely table");
     // Each candidate is a 5 KB table: kept off the stack.

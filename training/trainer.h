@@ -20,6 +20,8 @@ struct TrainingSettings {
     SearchSettings search;         // its thread count is the one above
     // Called now and then with what the trainer is doing, for a progress line.
     std::function<void(const std::string&)> progress;
+    // Called for each line skipped as faulty: the list, the line, what is wrong.
+    std::function<void(const std::string&, std::size_t, const char*)> skipped;
 };
 
 // How a table does on the two splits.
@@ -29,7 +31,10 @@ struct SplitFigures {
 };
 
 struct TrainingResult {
-    std::string error;  // a list that cannot be read; nothing else is set then
+    // A list that cannot be used and why, or a fault of the fit; nothing
+    // else is set then.
+    std::string errorList;
+    std::string error;
     WordListCounts counts;
     std::size_t uniqueWords = 0;
     ModelTable table{};

@@ -23,21 +23,33 @@ void mergeNew(std::vector<std::string>& words, std::size_t sorted) {
 }  // namespace
 
 std::string readWordList(const std::string& path, const WordCoder& coder,
-                         std::vector<std::string>& words, WordListCounts& counts) {
+                         std::vector<std::string>& words, WordListCounts& counts,
+                         const SkippedLine& skipped) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return path + ": " + std::strerror(errno);
+        return std::strerror(errno);
     }
     mergeNew(words, 0);
     std::size_t sorted = words.size();
+    const std::size_t lineBefore = counts.lines;  // line numbers count from each file's start
     bool gotWord = false;
     std::string line;
+    bool tooLong = false;
     auto finishLine = [&] {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         ++counts.lines;
-        if (line.empty()) {
+        tooLong = tooLong || line.size() > kMaxWordBytes;
+        const char* fault = tooLong ? "longer than 4096 bytes; skipped"
+                            : line.find('\0') != std::string::npos ? "holds a NUL byte; skipped"
+                                                                   : nullptr;
+        if (fault != nullptr) {
+            ++counts.faulty;
+            if (skipped) {
+                skipped(counts.lines - lineBefore, fault);
+            }
+        } else if (line.empty()) {
             ++counts.empty;
         } else if (line.find('\'') != std::string::npos) {
             ++counts.apostrophes;
@@ -53,29 +65,38 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
             }
         }
         line.clear();
+        tooLong = false;
     };
     char chunk[1 << 16];
     std::size_t got = 0;
+    bool atStart = true;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        for (std::size_t i = 0; i < got; ++i) {
+        std::size_t i = 0;
+        if (atStart && got >= 3 && std::memcmp(chunk, "\xEF\xBB\xBF", 3) == 0) {
+            i = 3;  // a byte-order mark is no part of the first word
+        }
+        atStart = false;
+        for (; i < got; ++i) {
             if (chunk[i] == '\n') {
                 finishLine();
-            } else {
+            } else if (line.size() <= kMaxWordBytes) {  // one byte over: a CR may end it
                 line += chunk[i];
+            } else {
+                tooLong = true;
             }
         }
     }
     const int readError = std::ferror(file) != 0 ? errno : 0;
     std::fclose(file);
     if (readError != 0) {
-        return path + ": read error: " + std::strerror(readError);
+        return std::string("read error: ") + std::strerror(readError);
     }
-    if (!line.empty()) {
+    if (!line.empty() || tooLong) {
         finishLine();  // a last line without its newline
     }
     mergeNew(words, sorted);
     if (!gotWord) {
-        return path + ": no words";
+        return "no words";
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,18 +10,28 @@
 
 namespace wordcode::tools {
 
+// As for wordcode's other commands, a longer line is no word and is never
+// held in memory whole.
+inline constexpr std::size_t kMaxWordBytes = 4096;
+
 struct WordListCounts {
     std::size_t lines = 0;
     std::size_t empty = 0;        // empty lines, skipped
     std::size_t apostrophes = 0;  // possessives and contractions, skipped
+    std::size_t faulty = 0;       // too long or holding a NUL byte, skipped and reported
 };
+
+// Told of each line skipped as faulty: its number and what is wrong.
+using SkippedLine = std::function<void(std::size_t line, const char* what)>;
 
 // Adds every word of the file at path to words, normalised, keeping words
 // sorted and each word once (so that a list of repeats takes no more
-// memory than its distinct words). Returns an error message naming the
-// file, empty on success. A file without a single word is an error.
+// memory than its distinct words). A byte-order mark at the start is
+// skipped. Returns the reason the file cannot be used, empty on success;
+// a file without a single word is such a file.
 std::string readWordList(const std::string& path, const WordCoder& coder,
-                         std::vector<std::string>& words, WordListCounts& counts);
+                         std::vector<std::string>& words, WordListCounts& counts,
+                         const SkippedLine& skipped = {});
 
 // The word as the coder sees it: case folded, bytes outside the alphabet
 // turned into spaces.
