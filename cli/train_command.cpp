@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "comment_text.h"
 #include "commands.h"
+#include "comment_text.h"
 #include "cpp_source.h"
 #include "item_source.h"
 #include "model.h"

@@ -173,7 +173,8 @@ ModelFileResult parseModelFile(std::string_view text, const std::string& source)
         rowLines[rows++] = lineNumber;
     }
     if (!headerSeen) {
-        return failure(source, 0, text.empty() ? "empty" : "no model in it, only comments and blank lines");
+        return failure(source, 0,
+                       text.empty() ? "empty" : "no model in it, only comments and blank lines");
     }
     if (rows < kSymbolCount) {
         return failure(source, lineNumber == 0 ? 1 : lineNumber,

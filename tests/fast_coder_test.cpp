@@ -87,8 +87,8 @@ void drawRow(ModelEntry (&row)[kSymbolCount], std::mt19937& random) {
     }
     for (unsigned entry = 1; entry < 40; ++entry) {
         const double weight = std::round(kWeightOne * likelihood[entry] / rest);
-        row[entry].weight = static_cast<std::uint16_t>(
-            std::clamp(weight, double{kMinWeight}, double{kMaxWeight}));
+        row[entry].weight =
+            static_cast<std::uint16_t>(std::clamp(weight, double{kMinWeight}, double{kMaxWeight}));
         rest -= likelihood[entry];
     }
 }

@@ -161,7 +161,7 @@ std::string AtomicOutput::open(const std::string& path) {
         mode &= ~mask;
     }
     if (fchmod(descriptor_, mode) != 0) {
-        const std::string why = reason(errno);
+        std::string why = reason(errno);
         discard();
         return why;
     }
@@ -192,7 +192,7 @@ std::string AtomicOutput::commit(const std::string& text) {
     std::remove(target_.c_str());  // rename never replaces a file here
 #endif
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const std::string why = reason(errno);
+        std::string why = reason(errno);
         discard();
         return why;
     }
