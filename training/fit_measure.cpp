@@ -13,6 +13,9 @@ double SymbolCosts::wordBits(const std::string& normalized) const {
     unsigned previous = 0;
     for (const char c : normalized) {
         const unsigned next = indexOfSymbol(c);
+        if (next == kSymbolCount) {
+            break;  // a NUL: the coder reads no further
+        }
         total += bits[previous][next];
         previous = next;
     }

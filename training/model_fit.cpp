@@ -95,6 +95,9 @@ void addWord(Transitions& transitions, const std::string& normalized, double wei
     unsigned previous = 0;
     for (const char c : normalized) {
         const unsigned next = indexOfSymbol(c);
+        if (next == kSymbolCount) {
+            break;  // a NUL: the coder reads no further
+        }
         transitions.count[previous][next] += weight;
         previous = next;
     }
