@@ -86,11 +86,13 @@ int closeDescriptor(int descriptor) {
 #endif
 }
 
+#ifndef _WIN32
 // The directory part of a path, with its slash, or "" for the current one.
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+#endif
 
 }  // namespace
 
