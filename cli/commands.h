@@ -60,7 +60,7 @@ int runCollisions(const WordCoder& coder, const ModelChoice& model,
 int runStats(const WordCoder& coder, const ModelChoice& model,
              const std::vector<std::string>& files, bool json);
 
-// --threads takes 1 to this many. Each thread holds about 50 KB of walk
+// --threads takes 1 to this many. Each thread holds about 150 KB of walk
 // state besides its stack; far more threads than cores only add overhead.
 inline constexpr unsigned kMaxSweepThreads = 1024;
 

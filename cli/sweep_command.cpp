@@ -106,7 +106,7 @@ struct Range {
     std::uint64_t size() const { return last - first + 1; }
 };
 
-// One worker's walk state, made before its thread starts: about 50 KB,
+// One worker's walk state, made before its thread starts: about 150 KB,
 // on the heap rather than on a thread's stack.
 struct Worker {
     Worker(const WordCoder& coder, const ContextTable& table)

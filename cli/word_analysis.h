@@ -12,11 +12,9 @@
 
 namespace wordcode::cli {
 
-// Room for the longest text any code decodes to. While the width is 2 or
-// more each symbol leaves at most 27541/32768 of it (entry 40 at most half,
-// entry 41 at most what 40 left), so a walk ends within 32 / log2(32768/27541)
-// = 128 symbols plus a few at the smallest widths; the sweep of all 2^32
-// codes finds the longest text far shorter.
+// Room for the longest text any code decodes to, with any valid table: no
+// walk takes more than 124 symbols (see kMaxWalkSymbols); the sweep of all
+// 2^32 codes finds the built-in table's longest text far shorter.
 inline constexpr unsigned kLongestTextCapacity = 256;
 
 struct SymbolCost {
