@@ -225,8 +225,8 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     commands.trainOutput =
         train
             ->add_option("--output", trainOptions.output,
-                         "Write the model to this file, replaced only once all went well "
-                         "(default: standard output, the report on standard error)")
+                         "Write the model to this file, replaced only once the model is made "
+                         "(default, or -: standard output, the report on standard error)")
             ->type_name("FILE");
     train
         ->add_option("--format", trainOptions.format,
@@ -252,8 +252,8 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     train->add_flag("--json", trainOptions.json, "Print the report as one JSON object");
     train->footer(commandFooter(
         "",
-        "0 on success, 2 on bad options, a list that cannot be read or a failed write, "
-        "with nothing written"));
+        "0 on success; 2 on bad options, a list that cannot be read or a failed write, with "
+        "nothing written, or after faulty lines were reported and skipped"));
 
     commands.sweep = app.add_subcommand(
         "sweep", "Decode every code of a range on all cores and check each one.");

@@ -1,5 +1,6 @@
 // train: a table fitted to the user's own word lists, with the figures that
 // show what it gains over the built-in table.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ std::string commandLine(const TrainOptions& options) {
         line += " --held-out ";
         line += std::to_string(options.heldOutPercent);
     }
+    const bool dashed = std::ranges::any_of(
+        options.lists, [](const std::string& list) { return list.size() > 1 && list[0] == '-'; });
+    line += dashed ? " --" : "";  // so that no list is taken for an option
     for (const std::string& list : options.lists) {
         line += ' ';
         line += shellWord(list);
@@ -142,15 +146,20 @@ void printReport(std::FILE* to, const tools::TrainingResult& result, const Train
         std::fprintf(
             to,
             "{\"lists\": [%s], \"lines\": %zu, \"empty_lines\": %zu, "
-            "\"apostrophe_lines\": %zu, \"unique_words\": %zu, \"held_out_percent\": %u, "
+            "\"apostrophe_lines\": %zu, \"faulty_lines\": %zu, \"unique_words\": %zu, "
+            "\"held_out_percent\": %u, "
             "%s, %s, \"stage\": \"%s\", \"fingerprint\": \"%s\"}\n",
-            lists.c_str(), counts.lines, counts.empty, counts.apostrophes, result.uniqueWords,
-            options.heldOutPercent, jsonSplit("training", training).c_str(),
+            lists.c_str(), counts.lines, counts.empty, counts.apostrophes, counts.faulty,
+            result.uniqueWords, options.heldOutPercent, jsonSplit("training", training).c_str(),
             jsonSplit("held_out", heldOut).c_str(), result.stage.c_str(), fingerprint.c_str());
         return;
     }
-    std::fprintf(to, "lines read:     %zu (%zu empty and %zu with an apostrophe skipped)\n",
+    std::fprintf(to, "lines read:     %zu (%zu empty and %zu with an apostrophe skipped",
                  counts.lines, counts.empty, counts.apostrophes);
+    if (counts.faulty > 0) {
+        std::fprintf(to, "; %zu faulty, reported", counts.faulty);
+    }
+    std::fprintf(to, ")\n");
     std::fprintf(to, "unique words:   %zu\n", result.uniqueWords);
     std::fprintf(to, "held out:       %u %% of the words: %zu judge the table, %zu train it\n",
                  options.heldOutPercent, heldOut.words, training.words);
@@ -185,6 +194,11 @@ std::string tableText(const tools::TrainingResult& result, const TrainOptions& o
     return modelFileText(model, lines);
 }
 
+// A list in messages: "-" is standard input.
+std::string listName(const std::string& list) {
+    return list == "-" ? std::string("standard input") : shownName(list);
+}
+
 }  // namespace
 
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
@@ -201,6 +215,9 @@ std::optional<std::string> checkTrainOptions(TrainOptions& options,
     }
     if (outputGiven && options.output.empty()) {
         return std::string("--output: an empty file name");
+    }
+    if (options.output == "-") {
+        options.output.clear();  // standard output, as without --output
     }
     if (heldOut) {
         const auto percent = parsePercent(*heldOut);
@@ -237,7 +254,7 @@ int runTrain(const TrainOptions& options) {
         }
     };
     settings.skipped = [&](const std::string& list, std::size_t line, const char* what) {
-        std::string origin = shownName(list);
+        std::string origin = listName(list);
         origin += ':';
         origin += std::to_string(line);
         problems.report(origin, what);
@@ -245,7 +262,7 @@ int runTrain(const TrainOptions& options) {
     const tools::TrainingResult result = tools::trainModel(options.lists, settings);
     clearProgressLine();
     if (!result.errorList.empty()) {
-        return trainError(shownName(result.errorList) + ": " + result.error);
+        return trainError(listName(result.errorList) + ": " + result.error);
     }
     if (!result.error.empty()) {
         return trainError(result.error);

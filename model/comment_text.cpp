@@ -40,11 +40,23 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
             return 0;
         }
     }
-    // U+0080 to U+009F, the C1 controls.
-    if (first == 0xC2 && second <= 0x9F) {
-        return 0;
-    }
     return length;
+}
+
+// The C1 controls (U+0080 to U+009F) and the bidirectional controls
+// (U+202A to U+202E, U+2066 to U+2069), as UTF-8.
+bool isControl(std::string_view character) {
+    const auto first = static_cast<unsigned char>(character[0]);
+    const auto second = static_cast<unsigned char>(character[1]);
+    if (character.size() == 2) {
+        return first == 0xC2 && second <= 0x9F;
+    }
+    if (character.size() != 3 || first != 0xE2) {
+        return false;
+    }
+    const auto third = static_cast<unsigned char>(character[2]);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
 }
 
 }  // namespace
@@ -53,7 +65,7 @@ std::string commentText(std::string_view bytes) {
     std::string text;
     for (std::size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+        if (byte >= 0x20 && byte < 0x7F) {
             text += bytes[at++];
             continue;
         }
@@ -61,10 +73,16 @@ std::string commentText(std::string_view bytes) {
         if (length == 0) {
             text += '?';
             ++at;
+        } else if (isControl(bytes.substr(at, length))) {
+            text += '?';  // one for the whole character
+            at += length;
         } else {
             text.append(bytes.substr(at, length));
             at += length;
         }
+    }
+    if (!text.empty() && text.back() == '\\') {
+        text.back() = '?';
     }
     return text;
 }

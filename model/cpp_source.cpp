@@ -91,6 +91,32 @@ constexpr std::string_view kKeywords[] = {"alignas",       "alignof",     "and",
                                           "volatile",      "wchar_t",     "while",
                                           "xor",           "xor_eq"};
 
+// What <wordcode/word_coder.h> declares, directly or through <array> and
+// <cstdint>: a table of that name would clash with it.
+constexpr std::string_view kTakenGlobally[] = {
+    "main",      "std",         "wordcode", "errno",    "assert",    "size_t",   "ptrdiff_t",
+    "nullptr_t", "max_align_t", "int8_t",   "int16_t",  "int32_t",   "int64_t",  "uint8_t",
+    "uint16_t",  "uint32_t",    "uint64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t"};
+constexpr std::string_view kTakenInWordcode[] = {
+    "kPunctSymbols", "kDigitSymbols",       "kLetterSymbols",
+    "kPunctCount",   "kDigitCount",         "kLetterCount",
+    "kSymbolCount",  "kTestedEntries",      "kWeightShift",
+    "kWeightOne",    "kFullWidth",          "kDecodeCapacity",
+    "SymbolClass",   "ModelEntry",          "kContextModelTrainedOn",
+    "ContextTable",  "modelFingerprint",    "WalkStep",
+    "EncodeWalk",    "DecodeWalk",          "AlphabetTables",
+    "assignSymbols", "buildAlphabetTables", "WordCoder"};
+
+template <std::size_t N>
+bool holds(const std::string_view (&names)[N], const std::string& name) {
+    return std::ranges::find(names, name) != std::end(names);
+}
+
+// A macro by convention: upper case, digits and underscores only.
+bool looksLikeAMacro(const std::string& part) {
+    return std::ranges::none_of(part, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // Names the implementation reserves: a double underscore anywhere, or an
 // underscore and a capital letter at the start.
 bool isReserved(const std::string& part) {
@@ -139,17 +165,21 @@ std::optional<std::string> cppNameProblem(const std::string& name) {
         if (!isIdentifier(part)) {
             return std::string("not a C++ name: identifiers (letters, digits, _) joined by ::");
         }
-        if (std::ranges::find(kKeywords, part) != std::end(kKeywords)) {
+        if (holds(kKeywords, part)) {
             return "not a C++ name: \"" + part + "\" is a keyword";
         }
         if (isReserved(part)) {
             return "not a C++ name: \"" + part + "\" is reserved";
         }
+        if (looksLikeAMacro(part)) {
+            return "not a name for a table: \"" + part + "\" is written like a macro";
+        }
     }
-    // The standard library's namespace, the global main and the library's
-    // own names cannot be taken.
-    if (parts.front() == "std" || (parts.size() == 1 && parts.front() == "main") ||
-        (parts.size() == 1 && parts.front() == "wordcode")) {
+    // The standard library's namespace, and what the header declares.
+    const bool taken =
+        parts.front() == "std" || (parts.size() == 1 && holds(kTakenGlobally, parts.front())) ||
+        (parts.size() == 2 && parts.front() == "wordcode" && holds(kTakenInWordcode, parts.back()));
+    if (taken) {
         return "not a name for a table: \"" + name + "\" is taken";
     }
     return std::nullopt;

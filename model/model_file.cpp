@@ -21,6 +21,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // whole must not take memory without bound.
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 constexpr char kSpaceStandIn = '_';
+// What the writer puts in comments stays far below the loader's bound,
+// however many lists a table was trained on and however long their names.
+constexpr std::size_t kMaxCommentBytes = 4096;
+constexpr std::size_t kMaxTrainedOnLines = 100;
 
 std::string shownSymbol(char symbol) {
     const auto byte = static_cast<unsigned char>(symbol);
@@ -213,10 +217,15 @@ ModelFileResult loadModelFile(const std::string& path) {
 std::string modelFileText(const Model& model, const std::vector<std::string>& comments) {
     std::string text;
     for (const std::string& comment : comments) {
-        text += comment.empty() ? "#\n" : "# " + commentText(comment) + "\n";
+        text += comment.empty() ? "#\n"
+                                : "# " + commentText(comment.substr(0, kMaxCommentBytes)) + "\n";
     }
-    for (const std::string& name : model.trainedOn()) {
-        text += std::string(kTrainedOn) + commentText(name) + "\n";
+    const std::vector<std::string>& names = model.trainedOn();
+    for (std::size_t i = 0; i < names.size() && i < kMaxTrainedOnLines; ++i) {
+        text += std::string(kTrainedOn) + commentText(names[i].substr(0, kMaxCommentBytes)) + "\n";
+    }
+    if (names.size() > kMaxTrainedOnLines) {
+        text += "# and " + std::to_string(names.size() - kMaxTrainedOnLines) + " more lists\n";
     }
     text += "# fingerprint: " + fingerprintText(model.fingerprint()) + "\n";
     text += kHeader;

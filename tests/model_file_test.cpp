@@ -231,6 +231,41 @@ TEST(ModelFile, WrittenAndReadBackIsTheSameTableAndFingerprint) {
     }
 }
 
+// Comments stay valid UTF-8 on their lines, and however many lists a table
+// was trained on, the file stays far below what the loader takes.
+TEST(ModelFile, CommentsStayOnTheirLinesAndWithinBounds) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } names[] = {{"plain.txt", "plain.txt"},
+                 {"tab\there", "tab?here"},
+                 {"caf\xC3\xA9", "caf\xC3\xA9"},
+                 {"bad\xFF\xC3", "bad??"},
+                 {"\xE2\x80\xAEtxt.exe", "?txt.exe"},
+                 {"C1 \xC2\x85", "C1 ?"},
+                 {"ends\\", "ends?"},
+                 {"in\\side", "in\\side"}};
+    std::vector<std::string> many;
+    for (const auto& entry : names) {
+        many.push_back(entry.name);
+    }
+    while (many.size() < 150) {
+        many.push_back(std::string(5000, 'x'));
+    }
+    const auto model = Model::fromTable(kContextModel, many);
+    ASSERT_TRUE(model);
+    const std::string text = modelFileText(*model, {});
+    EXPECT_LT(text.size(), std::size_t{1} << 20);
+    EXPECT_NE(text.find("\n# and 50 more lists\n"), std::string::npos);
+    const ModelFileResult back = parseModelFile(text, "many.model");
+    ASSERT_TRUE(back.model) << back.error.message();
+    ASSERT_EQ(back.model->trainedOn().size(), 100U);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(back.model->trainedOn()[i], names[i].shown) << names[i].name;
+    }
+    EXPECT_EQ(back.model->trainedOn()[99], std::string(4096, 'x'));
+}
+
 TEST(ModelFile, TheModelOfVersionZeroOneStillDecodesItsCodes) {
     const ModelFileResult old = loadModelFile(REPO_ROOT "/models/american-english-0.1.model");
     ASSERT_TRUE(old.model) << old.error.message();

@@ -78,6 +78,14 @@ std::vector<BadTraining> badTrainings() {
         {"a name taken",
          {"--format", "cpp", "--name", "main", FRUIT_WORDS_PATH},
          "wordcode: --name: \"main\" is not a name for a table: \"main\" is taken" + help},
+        {"a name the header declares",
+         {"--format", "cpp", "--name", "uint8_t", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"uint8_t\" is not a name for a table: \"uint8_t\" is taken" + help},
+        {"a macro's name",
+         {"--format", "cpp", "--name", "acme::NULL", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"acme::NULL\" is not a name for a table: \"NULL\" is written like "
+         "a macro" +
+             help},
         {"a name for a model file",
          {"--name", "kNames", FRUIT_WORDS_PATH},
          "wordcode: --name: only C++ source (--format cpp) names its table" + help},
@@ -116,6 +124,13 @@ TEST(Train, AFailedWriteIsNeverSuccess) {
         WORDCODE_PATH, {"train", "--output", output, FRUIT_WORDS_PATH}, "", {}, OutputTarget::Full);
     EXPECT_EQ(reportLost.status, 2);
     EXPECT_EQ(readFile(output), kSentinel);
+    // With standard output closed the output file must not take its place.
+    std::remove(output.c_str());
+    const ProgramRun closed =
+        runProgram(WORDCODE_PATH, {"train", "--output", output, FRUIT_WORDS_PATH}, "", {},
+                   OutputTarget::Closed);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_FALSE(exists(output));
     const std::string nowhere = kWork + "no-such-dir/out.model";
     const ProgramRun noDirectory =
         runProgram(WORDCODE_PATH, {"train", "--output", nowhere, FRUIT_WORDS_PATH});
@@ -152,6 +167,17 @@ TEST(Train, TheOutputIsReplacedAsAWholeAndNothingElseIs) {
     EXPECT_EQ(targetStatus.st_mode & 07777, 0640U);
     EXPECT_TRUE(wordcode::loadModelFile(target).model);
     EXPECT_EQ(readFile(target + ".tmp"), kSentinel);
+    // A dangling link gets its file made, and stays a link.
+    const std::string dangling = kWork + "dangling.model";
+    const std::string made = kWork + "made.model";
+    std::remove(dangling.c_str());
+    std::remove(made.c_str());
+    ASSERT_EQ(symlink(made.c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"train", "--output", dangling, FRUIT_WORDS_PATH}).status,
+              0);
+    ASSERT_EQ(lstat(dangling.c_str(), &linkStatus), 0);
+    EXPECT_TRUE(S_ISLNK(linkStatus.st_mode));
+    EXPECT_TRUE(wordcode::loadModelFile(made).model);
 
     const std::string fifo = kWork + "fifo.model";
     std::remove(fifo.c_str());
@@ -212,6 +238,15 @@ TEST(Train, TheModelIsTheSameWhereverItGoesAndOnAnyNumberOfThreads) {
 }
 
 // The built-in table exported and read back is the built-in table.
+// "-" is standard input as a list and standard output as the output.
+TEST(Train, ADashIsStandardInputAndOutput) {
+    const ProgramRun run = runProgram(
+        WORDCODE_PATH, {"train", "--output", "-", "--held-out", "0", "-"}, "apple\npear\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("unique words:   2\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(wordcode::parseModelFile(run.out, "stdout").model);
+}
+
 TEST(Train, ShowExportsATableThatLoadsBackAsItWas) {
     const std::string output = outputPath();
     const ProgramRun shown = runProgram(WORDCODE_PATH, {"model", "--show"});

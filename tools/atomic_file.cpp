@@ -40,10 +40,12 @@ void watchForSignals(const std::string& temporary) {
         return;  // too long to hold: a signal would leave it, nothing worse
     }
     std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
+    // Every signal whose default action ends the program, as far as the
+    // platform has them.
     for (const int signal : {SIGINT, SIGTERM
 #ifndef _WIN32
                              ,
-                             SIGHUP
+                             SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2
 #endif
          }) {
         std::signal(signal, removePendingAndStop);
@@ -92,6 +94,46 @@ std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+// Follows symbolic links to the path they end at, which need not exist
+// yet (a dangling link's target is created, as a shell's ">" would).
+// Empty, with errno set, for a loop or an unreadable link.
+std::string linkTarget(std::string path) {
+    constexpr int kMaxLinks = 40;  // as the kernel allows when it resolves a path
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::string target(4096, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) == target.size()) {
+            errno = length < 0 ? errno : ENAMETOOLONG;
+            return {};
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.front() != '/') {
+            target.insert(0, directoryOf(path));  // relative to the link's directory
+        }
+        path = target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// Keeps a new descriptor off 0, 1 and 2: when the program was started with
+// one of those closed, the file would otherwise receive what is written to
+// standard output or standard error.
+int aboveStandardStreams(int descriptor) {
+    if (descriptor < 0 || descriptor > 2) {
+        return descriptor;
+    }
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    return moved;
+}
 #endif
 
 }  // namespace
@@ -130,20 +172,16 @@ std::string AtomicOutput::open(const std::string& path) {
 #else
 
 std::string AtomicOutput::open(const std::string& path) {
-    target_ = path;
     // Through a symbolic link the file it names is replaced, not the link.
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target_ = resolved;
-            std::free(resolved);
-        }
+    target_ = linkTarget(path);
+    if (target_.empty()) {
+        return reason(errno);
     }
     struct stat existing {};
     const bool exists = stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         direct_ = true;
-        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        descriptor_ = aboveStandardStreams(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         return descriptor_ < 0 ? reason(errno) : std::string();
     }
     std::string name = directoryOf(target_) + ".wordcode-XXXXXX";
@@ -152,6 +190,12 @@ std::string AtomicOutput::open(const std::string& path) {
         return reason(errno);
     }
     temporary_ = name;
+    descriptor_ = aboveStandardStreams(descriptor_);
+    if (descriptor_ < 0) {
+        std::string why = reason(errno);
+        discard();
+        return why;
+    }
     watchForSignals(temporary_);
     // The new file keeps the old one's mode, or gets what a new file would.
     mode_t mode = 0666;

@@ -25,7 +25,8 @@ void mergeNew(std::vector<std::string>& words, std::size_t sorted) {
 std::string readWordList(const std::string& path, const WordCoder& coder,
                          std::vector<std::string>& words, WordListCounts& counts,
                          const SkippedLine& skipped) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // "-" is standard input, as for wordcode's other commands.
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return std::strerror(errno);
     }
@@ -87,7 +88,9 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
         }
     }
     const int readError = std::ferror(file) != 0 ? errno : 0;
-    std::fclose(file);
+    if (file != stdin) {
+        std::fclose(file);
+    }
     if (readError != 0) {
         return std::string("read error: ") + std::strerror(readError);
     }
