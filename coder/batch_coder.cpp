@@ -117,33 +117,35 @@ bool alreadyGrouped(std::uint64_t sharedBits, std::size_t count) {
 // share count the symbols their walks share.
 constexpr unsigned kSymbolBits = 6;  // 42 symbols
 constexpr unsigned kKeySymbols = 64 / kSymbolBits;
-constexpr unsigned kKeyLowBit = 64 - kKeySymbols * kSymbolBits;
 static_assert(kSymbolCount <= 1U << kSymbolBits && kKeySymbols % 2 == 0);
 
+// Where symbol k of a key lies.
+constexpr unsigned shiftOfSymbol(unsigned k) {
+    return 64 - kSymbolBits * (k + 1);
+}
+
 // Two bytes a step: a word's bytes are read up to its NUL and never past.
+// The symbols past the word's end are spaces, index 0, as the key starts.
 std::uint64_t keyOf(const unsigned char (&indexOf)[256], const char* word) {
     const auto* read = reinterpret_cast<const unsigned char*>(word);
     std::uint64_t key = 0;
-    unsigned k = 0;  // symbols taken from the word's bytes, the NUL's included
-    for (; k < kKeySymbols; k += 2) {
+    for (unsigned k = 0; k < kKeySymbols; k += 2) {
         const unsigned first = read[k];
         if (first == 0) {
             break;
         }
         const unsigned second = read[k + 1];
-        key = key << (2 * kSymbolBits) | std::uint64_t{indexOf[first]} << kSymbolBits |
-              indexOf[second];
+        key |= std::uint64_t{indexOf[first]} << shiftOfSymbol(k) | std::uint64_t{indexOf[second]}
+                                                                       << shiftOfSymbol(k + 1);
         if (second == 0) {
-            k += 2;
             break;
         }
     }
-    // The symbols past the word's end are spaces, index 0.
-    return key << (kKeyLowBit + kSymbolBits * (kKeySymbols - k));
+    return key;
 }
 
 unsigned symbolOfKey(std::uint64_t key, unsigned k) {
-    return static_cast<unsigned>(key >> (64 - kSymbolBits * (k + 1))) & ((1U << kSymbolBits) - 1);
+    return static_cast<unsigned>(key >> shiftOfSymbol(k)) & ((1U << kSymbolBits) - 1);
 }
 
 unsigned sharedSymbols(std::uint64_t key, std::uint64_t other) {
