@@ -2,9 +2,11 @@
 // much of their walks as possible, walks them in that order reusing the
 // deepest state shared with the walk before (as the fast paths do), and puts
 // each result back in its item's place. The order: words by their first
-// symbols, codes by value, each by a radix sort, linear in the block's size.
-// A walk depends on its own symbols or code alone, so the order changes how
-// much work is shared, never a result.
+// symbols, codes by value, each by a radix sort, linear in the block's size;
+// a block whose neighbours already share more than a sort would give them
+// (a word list in its own order) keeps its order. A walk depends on its own
+// symbols or code alone, so the order changes how much work is shared,
+// never a result.
 #include "batch_coder.h"
 
 #include <algorithm>
@@ -102,13 +104,27 @@ Item* sortByBits(Item* items, Item* spare, std::size_t count, unsigned lowBit, u
     return items;
 }
 
-// Whether a block's items already lie grouped: when neighbours share, on
-// average, more leading key bits than sorting n random keys would give
-// them (about log2 n), a sort gains less than it costs. A word list in
-// its own order shares far more; a shuffled one about 1 or 2 bits.
-bool alreadyGrouped(std::uint64_t sharedBits, std::size_t count) {
+// Whether a block's items already lie grouped, judged by neighbours at
+// kSamplePairs places spread over it: when they share, on average, more
+// leading key bits than sorting n random keys would give them (about
+// log2 n), a sort gains less than it costs. A word list in its own order
+// shares far more; a shuffled one about 1 or 2 bits.
+constexpr std::size_t kSamplePairs = 64;
+
+template <typename KeyAt>
+bool alreadyGrouped(std::size_t count, KeyAt keyAt) {
+    if (count < 2) {
+        return true;
+    }
+    const std::size_t pairs = std::min(kSamplePairs, count - 1);
+    const std::size_t step = (count - 1) / pairs;
+    std::uint64_t sharedBits = 0;
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        const std::uint64_t differ = keyAt(pair * step) ^ keyAt(pair * step + 1);
+        sharedBits += static_cast<unsigned>(std::countl_zero(differ));
+    }
     constexpr unsigned kMargin = 4;
-    return sharedBits >= (std::bit_width(count) + kMargin) * count;
+    return sharedBits >= (std::bit_width(count) + kMargin) * pairs;
 }
 
 // A word's key holds the symbol indices of its first kKeySymbols symbols,
@@ -144,6 +160,17 @@ std::uint64_t keyOf(const unsigned char (&indexOf)[256], const char* word) {
     return key;
 }
 
+// The same key without a branch: the read position stops at the NUL.
+std::uint64_t keyOfSteadily(const unsigned char (&indexOf)[256], const char* word) {
+    const auto* read = reinterpret_cast<const unsigned char*>(word);
+    std::uint64_t key = 0;
+    for (unsigned k = 0; k < kKeySymbols; ++k) {
+        key |= std::uint64_t{indexOf[*read]} << shiftOfSymbol(k);
+        read += *read != 0 ? 1 : 0;
+    }
+    return key;
+}
+
 unsigned symbolOfKey(std::uint64_t key, unsigned k) {
     return static_cast<unsigned>(key >> shiftOfSymbol(k)) & ((1U << kSymbolBits) - 1);
 }
@@ -163,8 +190,15 @@ const unsigned char* byteOfSymbol(const char* word, unsigned k) {
     return read;
 }
 
+// Rows walked at the depths below this resume where the walk before left
+// them; the deeper symbols of a walk are few.
+constexpr unsigned kResumedDepths = 32;
+
 // FastEncoder's walk, with the symbols of a key and the word's bytes only
-// past them.
+// past them. Neighbours in a block share a prefix and then part ways at one
+// symbol, whose row they walk from the same interval: when the new entry
+// lies past the one the walk before took there, its row walk resumes from
+// the state before that entry instead of from entry 0.
 class KeyedEncoder {
 public:
     explicit KeyedEncoder(const FastTables& tables) : tables_(tables) {
@@ -180,7 +214,21 @@ private:
         std::uint32_t low;
     };
 
+    // Where the last walk to reach a depth left that depth's row: the
+    // entry it took and the state before that entry.
+    struct RowStop {
+        std::uint64_t width;
+        std::uint32_t low;
+        unsigned entry;
+    };
+
+    void walkResumed(unsigned depth, unsigned previous, unsigned target, std::uint64_t& width,
+                     std::uint32_t& low);
+    unsigned symbolAt(unsigned k, std::uint64_t key, const char* const* word,
+                      const unsigned char*& read) const;
+
     const FastTables& tables_;
+    RowStop stops_[kResumedDepths];
     std::uint64_t key_ = 0;                   // the last walk's key
     unsigned char symbols_[kMaxWalkSymbols];  // symbol indices of the last walk
     State after_[kMaxWalkSymbols + 1];        // after_[k]: the state after k symbols
@@ -192,7 +240,7 @@ std::uint32_t KeyedEncoder::encode(std::uint64_t key, const char* const* word) {
     key_ = key;
     // Past the key's symbols the word's bytes tell; read points at symbol k's.
     const unsigned char* read = nullptr;
-    if (k == kKeySymbols && depth_ > kKeySymbols) {
+    if (k == kKeySymbols && depth_ > k) {
         read = byteOfSymbol(*word, k);
         while (k < depth_ && tables_.indexOf[*read] == symbols_[k]) {
             read += *read != 0 ? 1 : 0;
@@ -204,40 +252,75 @@ std::uint32_t KeyedEncoder::encode(std::uint64_t key, const char* const* word) {
     }
     // The first two symbols' intervals are looked up; either may end the walk.
     if (k == 0) {
-        const unsigned first = symbolOfKey(key, 0);
+        const unsigned first = symbolAt(0, key, word, read);
         symbols_[0] = static_cast<unsigned char>(first);
         after_[1] = State{tables_.firstWidth[first], tables_.firstBase[first]};
         k = 1;
     }
     if (k == 1 && after_[1].width > 1) {
         const unsigned first = symbols_[0];
-        const unsigned second = symbolOfKey(key, 1);
+        const unsigned second = symbolAt(1, key, word, read);
         symbols_[1] = static_cast<unsigned char>(second);
         after_[2] = State{tables_.pairWidth[first][second], tables_.pairBase[first][second]};
+        stops_[2] = RowStop{after_[2].width, after_[2].low, 0};
         k = 2;
     }
     std::uint64_t width = after_[k].width;
     std::uint32_t low = after_[k].low;
     unsigned previous = symbols_[k - 1];  // k is 1 or more here
     while (width > 1 && k < kMaxWalkSymbols) {
-        unsigned current = 0;
-        if (k < kKeySymbols) {
-            current = symbolOfKey(key, k);
+        const unsigned current = symbolAt(k, key, word, read);
+        const unsigned entry = tables_.entryOf[previous][current];
+        if (k < kResumedDepths) {
+            walkResumed(k, previous, entry, width, low);
         } else {
-            if (read == nullptr) {
-                read = byteOfSymbol(*word, k);
-            }
-            current = tables_.indexOf[*read];
-            read += *read != 0 ? 1 : 0;
+            walkToEntry(tables_.scaled[previous], entry, width, low);
         }
-        walkToEntry(tables_.scaled[previous], tables_.entryOf[previous][current], width, low);
         symbols_[k] = static_cast<unsigned char>(current);
         ++k;
         after_[k] = State{width, low};
+        // The next depth's row is walked from a new interval.
+        if (k < kResumedDepths) {
+            stops_[k] = RowStop{width, low, 0};
+        }
         previous = current;
     }
     depth_ = k;
     return low;
+}
+
+// Symbol k of the word: from its key while the key holds it, else from its
+// bytes, read pointing at symbol k's byte once it is set.
+unsigned KeyedEncoder::symbolAt(unsigned k, std::uint64_t key, const char* const* word,
+                                const unsigned char*& read) const {
+    if (k < kKeySymbols) {
+        return symbolOfKey(key, k);
+    }
+    if (read == nullptr) {
+        read = byteOfSymbol(*word, k);
+    }
+    const unsigned symbol = tables_.indexOf[*read];
+    read += *read != 0 ? 1 : 0;  // past the end the symbol is the space
+    return symbol;
+}
+
+// walkToEntry's walk from the last stop at the depth when the target lies
+// at or past it, by the same slices.
+void KeyedEncoder::walkResumed(unsigned depth, unsigned previous, unsigned target,
+                               std::uint64_t& width, std::uint32_t& low) {
+    RowStop& stop = stops_[depth];
+    // Locals, so that the walk keeps its state in registers.
+    width = stop.width;
+    low = stop.low;
+    unsigned from = stop.entry;
+    if (target < from) {
+        width = after_[depth].width;
+        low = after_[depth].low;
+        from = 0;
+    }
+    walkBeforeEntry(tables_.scaled[previous], from, target, width, low);
+    stop = RowStop{width, low, target};
+    takeEntry(tables_.scaled[previous], target, width);
 }
 
 // FastDecoder's walk, with the first two symbols found by the ends of their
@@ -331,20 +414,28 @@ static_assert(kSortedSymbols * kSymbolBits == 64 - kIndexBits);
 
 void encodeBlock(const FastTables& tables, const char* const* words, std::size_t count,
                  std::uint32_t* codes, Scratch& scratch) {
+    const auto keyAt = [&](std::size_t i) { return keyOf(tables.indexOf, words[i]); };
+    if (alreadyGrouped(count, keyAt)) {
+        // Each key taken one word ahead, so that its reads overlap the walk
+        // before; the steady form has no branch to mispredict at word ends.
+        KeyedEncoder encoder(tables);
+        std::uint64_t key = keyOfSteadily(tables.indexOf, words[0]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t next =
+                i + 1 < count ? keyOfSteadily(tables.indexOf, words[i + 1]) : 0;
+            codes[i] = encoder.encode(key, words + i);
+            key = next;
+        }
+        return;
+    }
     Item* items = scratch.items();
     std::uint16_t* tails = scratch.tails();
-    std::uint64_t sharedBits = 0;
-    std::uint64_t previous = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t key = keyOf(tables.indexOf, words[i]);
+        const std::uint64_t key = keyAt(i);
         items[i] = (key & ~kIndexMask) | i;
         tails[i] = static_cast<std::uint16_t>(key & kIndexMask);
-        sharedBits += static_cast<unsigned>(std::countl_zero(key ^ previous));
-        previous = key;
     }
-    const Item* sorted = alreadyGrouped(sharedBits, count)
-                             ? items
-                             : sortByBits(items, scratch.spare(), count, kIndexBits, 64);
+    const Item* sorted = sortByBits(items, scratch.spare(), count, kIndexBits, 64);
     KeyedEncoder encoder(tables);
     for (std::size_t i = 0; i < count; ++i) {
         const auto index = static_cast<std::size_t>(sorted[i] & kIndexMask);
@@ -353,29 +444,33 @@ void encodeBlock(const FastTables& tables, const char* const* words, std::size_t
     }
 }
 
+void decodeInto(SortedDecoder& decoder, std::uint32_t code, char* out, unsigned capacity) {
+    decoder.decode(code);
+    // What the definition leaves: the symbols that fit, then a NUL.
+    const unsigned stored = std::min(decoder.symbols(), capacity - 1);
+    std::memcpy(out, decoder.text(), stored);
+    out[stored] = '\0';
+}
+
 void decodeBlock(const FastTables& tables, const std::uint32_t* codes, std::size_t count,
                  char* texts, unsigned capacity, Scratch& scratch) {
+    SortedDecoder decoder(tables);
+    // A code is a key of 32 bits: its walk follows its leading bits.
+    if (alreadyGrouped(count, [codes](std::size_t i) { return std::uint64_t{codes[i]} << 32; })) {
+        for (std::size_t i = 0; i < count; ++i) {
+            decodeInto(decoder, codes[i], texts + i * capacity, capacity);
+        }
+        return;
+    }
     Item* items = scratch.items();
-    std::uint64_t sharedBits = 0;
-    std::uint32_t previous = 0;
     for (std::size_t i = 0; i < count; ++i) {
         items[i] = Item{codes[i]} << kIndexBits | i;
-        // A code is a key of 32 bits: its walk follows its leading bits.
-        sharedBits += static_cast<unsigned>(std::countl_zero(codes[i] ^ previous));
-        previous = codes[i];
     }
-    const Item* sorted =
-        alreadyGrouped(sharedBits, count)
-            ? items
-            : sortByBits(items, scratch.spare(), count, kIndexBits, kIndexBits + 32);
-    SortedDecoder decoder(tables);
+    const Item* sorted = sortByBits(items, scratch.spare(), count, kIndexBits, kIndexBits + 32);
     for (std::size_t i = 0; i < count; ++i) {
-        decoder.decode(static_cast<std::uint32_t>(sorted[i] >> kIndexBits));
-        // What the definition leaves: the symbols that fit, then a NUL.
-        const unsigned stored = std::min(decoder.symbols(), capacity - 1);
-        char* out = texts + static_cast<std::size_t>(sorted[i] & kIndexMask) * capacity;
-        std::memcpy(out, decoder.text(), stored);
-        out[stored] = '\0';
+        const auto index = static_cast<std::size_t>(sorted[i] & kIndexMask);
+        decodeInto(decoder, static_cast<std::uint32_t>(sorted[i] >> kIndexBits),
+                   texts + index * capacity, capacity);
     }
 }
 
