@@ -190,15 +190,8 @@ const unsigned char* byteOfSymbol(const char* word, unsigned k) {
     return read;
 }
 
-// Rows walked at the depths below this resume where the walk before left
-// them; the deeper symbols of a walk are few.
-constexpr unsigned kResumedDepths = 32;
-
 // FastEncoder's walk, with the symbols of a key and the word's bytes only
-// past them. Neighbours in a block share a prefix and then part ways at one
-// symbol, whose row they walk from the same interval: when the new entry
-// lies past the one the walk before took there, its row walk resumes from
-// the state before that entry instead of from entry 0.
+// past them.
 class KeyedEncoder {
 public:
     explicit KeyedEncoder(const FastTables& tables) : tables_(tables) {
@@ -214,21 +207,10 @@ private:
         std::uint32_t low;
     };
 
-    // Where the last walk to reach a depth left that depth's row: the
-    // entry it took and the state before that entry.
-    struct RowStop {
-        std::uint64_t width;
-        std::uint32_t low;
-        unsigned entry;
-    };
-
-    void walkResumed(unsigned depth, unsigned previous, unsigned target, std::uint64_t& width,
-                     std::uint32_t& low);
     unsigned symbolAt(unsigned k, std::uint64_t key, const char* const* word,
                       const unsigned char*& read) const;
 
     const FastTables& tables_;
-    RowStop stops_[kResumedDepths];
     std::uint64_t key_ = 0;                   // the last walk's key
     unsigned char symbols_[kMaxWalkSymbols];  // symbol indices of the last walk
     State after_[kMaxWalkSymbols + 1];        // after_[k]: the state after k symbols
@@ -262,7 +244,6 @@ std::uint32_t KeyedEncoder::encode(std::uint64_t key, const char* const* word) {
         const unsigned second = symbolAt(1, key, word, read);
         symbols_[1] = static_cast<unsigned char>(second);
         after_[2] = State{tables_.pairWidth[first][second], tables_.pairBase[first][second]};
-        stops_[2] = RowStop{after_[2].width, after_[2].low, 0};
         k = 2;
     }
     std::uint64_t width = after_[k].width;
@@ -270,19 +251,10 @@ std::uint32_t KeyedEncoder::encode(std::uint64_t key, const char* const* word) {
     unsigned previous = symbols_[k - 1];  // k is 1 or more here
     while (width > 1 && k < kMaxWalkSymbols) {
         const unsigned current = symbolAt(k, key, word, read);
-        const unsigned entry = tables_.entryOf[previous][current];
-        if (k < kResumedDepths) {
-            walkResumed(k, previous, entry, width, low);
-        } else {
-            walkToEntry(tables_.scaled[previous], entry, width, low);
-        }
+        walkToEntry(tables_.scaled[previous], tables_.entryOf[previous][current], width, low);
         symbols_[k] = static_cast<unsigned char>(current);
         ++k;
         after_[k] = State{width, low};
-        // The next depth's row is walked from a new interval.
-        if (k < kResumedDepths) {
-            stops_[k] = RowStop{width, low, 0};
-        }
         previous = current;
     }
     depth_ = k;
@@ -302,25 +274,6 @@ unsigned KeyedEncoder::symbolAt(unsigned k, std::uint64_t key, const char* const
     const unsigned symbol = tables_.indexOf[*read];
     read += *read != 0 ? 1 : 0;  // past the end the symbol is the space
     return symbol;
-}
-
-// walkToEntry's walk from the last stop at the depth when the target lies
-// at or past it, by the same slices.
-void KeyedEncoder::walkResumed(unsigned depth, unsigned previous, unsigned target,
-                               std::uint64_t& width, std::uint32_t& low) {
-    RowStop& stop = stops_[depth];
-    // Locals, so that the walk keeps its state in registers.
-    width = stop.width;
-    low = stop.low;
-    unsigned from = stop.entry;
-    if (target < from) {
-        width = after_[depth].width;
-        low = after_[depth].low;
-        from = 0;
-    }
-    walkBeforeEntry(tables_.scaled[previous], from, target, width, low);
-    stop = RowStop{width, low, target};
-    takeEntry(tables_.scaled[previous], target, width);
 }
 
 // FastDecoder's walk, with the first two symbols found by the ends of their

@@ -20,13 +20,11 @@ namespace wordcode {
 // it cannot overflow. Each symbol's walk starts from a width of 2 or more:
 // the walks loop while the width is above 1.
 
-// Walks a row's entries from the one given up to target, adding their
-// slices to low and taking them off width: leaves the state before the
-// target's entry. The entries before from have been walked: a walk may
-// stop there and go on later, with the same slices.
-inline void walkBeforeEntry(const std::uint64_t* scaled, unsigned from, unsigned target,
-                            std::uint64_t& width, std::uint32_t& low) {
-    unsigned entry = from;
+// Walks a row up to target, adding the slices before it to low, and leaves
+// width at the target's slice.
+inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width,
+                        std::uint32_t& low) {
+    unsigned entry = 0;
     for (; entry < target; ++entry) {
         const std::uint64_t slice = (width * scaled[entry]) >> 32;
         if (slice == 0) {
@@ -41,24 +39,12 @@ inline void walkBeforeEntry(const std::uint64_t* scaled, unsigned from, unsigned
         low += static_cast<std::uint32_t>(slice);
         width -= slice;
     }
-}
-
-// Leaves width, the width before the target's entry, at the target's slice.
-inline void takeEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width) {
     if (width == 1) {
         width = target < kTestedEntries ? 0 : 1;  // entry 41 keeps the width of 1
         return;
     }
     const std::uint64_t slice = (width * scaled[target]) >> 32;
     width = slice != 0 ? slice : 1;
-}
-
-// Walks a row up to target, adding the slices before it to low, and leaves
-// width at the target's slice.
-inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width,
-                        std::uint32_t& low) {
-    walkBeforeEntry(scaled, 0, target, width, low);
-    takeEntry(scaled, target, width);
 }
 
 // Walks a row until an entry's slice holds value, takes the slices before
