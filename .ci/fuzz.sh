@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$(nproc)" --target coder_fuzz fast_coder_fuzz code_parser_fuzz line_reader_fuzz \
-    model_file_fuzz
+cmake --build --preset fuzz -j "$(nproc)" --target coder_fuzz fast_coder_fuzz batch_coder_fuzz code_parser_fuzz \
+    line_reader_fuzz model_file_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in coder fast_coder code_parser line_reader model_file; do
+for target in coder fast_coder batch_coder code_parser line_reader model_file; do
     mkdir -p "$work/$target"
     # New inputs go to the scratch corpus; the committed seeds are only read.
     build-fuzz/bin/${target}_fuzz -max_total_time="$seconds" -print_final_stats=1 \

@@ -13,8 +13,9 @@ expected='apple 307F48C2 <apple  > fits'
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
-# Only the coder's and the model's headers are public: no fast paths, no word list.
-[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "model.h word_coder.h " ]
+# Only the coder's, the batch coder's and the model's headers are public: no
+# fast paths, no word list.
+[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
 # Codes made with 0.1.0 still decode with the model that shipped it.
 old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"

@@ -1,8 +1,11 @@
 // Encode, decode and check on a real word list, by the straightforward walks
-// (the definition) and by the fast paths, in one run. Each benchmark reports
+// (the definition), by the fast paths and (encode and decode) by the batch
+// coder, in one run. Each benchmark reports
 // the time per item. The list is used in its own (sorted) order and shuffled:
 // the fast paths gain most where consecutive items share prefixes. The names
-// say which: Encode/definition/list_order, Encode/fast/shuffled, ..., Sweep/fast.
+// say which: Encode/definition/list_order, Encode/fast/shuffled,
+// Encode/batch/shuffled, ..., Sweep/fast. The batch coder codes the whole
+// list in one call.
 //   coder_bench [--benchmark_filter=fast]   (WORDCODE_BENCH_WORDS picks another list)
 #include <benchmark/benchmark.h>
 
@@ -14,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "batch_coder.h"
 #include "fast_coder.h"
 #include "word_coder.h"
 
 namespace {
 
+using wordcode::BatchCoder;
 using wordcode::FastDecoder;
 using wordcode::FastEncoder;
 using wordcode::WordCoder;
@@ -34,6 +39,7 @@ const WordCoder& coder() {
 
 struct Corpus {
     std::vector<std::string> words;
+    std::vector<const char*> pointers;  // to each word, for the batch coder
     std::vector<std::uint32_t> codes;
 };
 
@@ -50,6 +56,7 @@ Corpus load(Order order) {
         std::shuffle(corpus.words.begin(), corpus.words.end(), std::mt19937(1));
     }
     for (const std::string& word : corpus.words) {
+        corpus.pointers.push_back(word.c_str());
         corpus.codes.push_back(coder().encode(word.c_str()));
     }
     return corpus;
@@ -94,6 +101,18 @@ void EncodeFast(benchmark::State& state, Order order) {
     report(state, words.words.size());
 }
 
+void EncodeBatch(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
+    const BatchCoder batch;
+    std::vector<std::uint32_t> codes(words.pointers.size());
+    for ([[maybe_unused]] auto _ : state) {
+        batch.encode(words.pointers.data(), words.pointers.size(), codes.data());
+        benchmark::DoNotOptimize(codes.data());
+        benchmark::ClobberMemory();
+    }
+    report(state, words.pointers.size());
+}
+
 void DecodeDefinition(benchmark::State& state, Order order) {
     const Corpus& words = corpus(order);
     char text[wordcode::kDecodeCapacity];
@@ -113,6 +132,19 @@ void DecodeFast(benchmark::State& state, Order order) {
         for (const std::uint32_t code : words.codes) {
             benchmark::DoNotOptimize(decoder->decode(code, text, sizeof text));
         }
+    }
+    report(state, words.codes.size());
+}
+
+void DecodeBatch(benchmark::State& state, Order order) {
+    const Corpus& words = corpus(order);
+    const BatchCoder batch;
+    std::vector<char> texts(words.codes.size() * wordcode::kDecodeCapacity);
+    for ([[maybe_unused]] auto _ : state) {
+        batch.decode(words.codes.data(), words.codes.size(), texts.data(),
+                     wordcode::kDecodeCapacity);
+        benchmark::DoNotOptimize(texts.data());
+        benchmark::ClobberMemory();
     }
     report(state, words.codes.size());
 }
@@ -179,9 +211,14 @@ void registerBenchmarks() {
         ListBody body;
     };
     const ListBenchmark listBenchmarks[] = {
-        {"Encode/definition", EncodeDefinition}, {"Encode/fast", EncodeFast},
-        {"Decode/definition", DecodeDefinition}, {"Decode/fast", DecodeFast},
-        {"Check/definition", CheckDefinition},   {"Check/fast", CheckFast},
+        {"Encode/definition", EncodeDefinition},
+        {"Encode/fast", EncodeFast},
+        {"Encode/batch", EncodeBatch},
+        {"Decode/definition", DecodeDefinition},
+        {"Decode/fast", DecodeFast},
+        {"Decode/batch", DecodeBatch},
+        {"Check/definition", CheckDefinition},
+        {"Check/fast", CheckFast},
     };
     for (const ListBenchmark& bench : listBenchmarks) {
         const std::string name = bench.name;

@@ -41,11 +41,23 @@ constexpr const char* kStandardInput = "standard input";
 
 // Returns false on a read error, which it reports. name is how the input
 // is named in messages.
-bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Problems& problems) {
+bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Problems& problems,
+                 const ItemsDue& due = nullptr) {
     LineReader reader(fd);
     std::string_view line;
+    const auto answer = [&due] {
+        if (due) {
+            due();
+        }
+    };
     for (;;) {
+        if (!reader.lineReady()) {
+            answer();  // the next read may wait
+        }
         const LineReader::Status status = reader.next(line);
+        if (status != LineReader::Status::Line) {
+            answer();  // a message or the end follows
+        }
         const auto origin = [&] { return name + ":" + std::to_string(reader.lineNumber()); };
         switch (status) {
             case LineReader::Status::Line:
@@ -70,14 +82,17 @@ bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Pro
 }  // namespace
 
 void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
-                 Problems& problems) {
+                 Problems& problems, const ItemsDue& due) {
     if (arguments.empty()) {
-        streamLines(0, kStandardInput, handle, problems);
+        streamLines(0, kStandardInput, handle, problems, due);
         return;
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string origin = "argument " + std::to_string(i + 1);
         if (arguments[i].size() > kMaxLineBytes) {
+            if (due) {
+                due();
+            }
             problems.report(origin,
                             "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
             continue;

@@ -28,12 +28,18 @@ private:
     bool any_ = false;
 };
 
+// Called when the items handed over so far must be answered: before a read
+// that may wait for input that has not come, and before a message about an
+// input, which must follow the results of the items before it.
+using ItemsDue = std::function<void()>;
+
 // Calls handle for each argument (when there are any) or each line of
 // standard input. Lines holding a NUL byte or longer than the limit are
 // reported and skipped; a byte-order mark at the start of the input is
 // skipped. Throws OutputError as soon as a result could not be written.
+// due, when given, is called as ItemsDue says.
 void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
-                 Problems& problems);
+                 Problems& problems, const ItemsDue& due = nullptr);
 
 // Calls handle for each line of the file at path ("-" for standard input),
 // as forEachItem does for standard input; a file that cannot be opened or

@@ -52,6 +52,10 @@ void LineReader::skipByteOrderMark() {
     }
 }
 
+bool LineReader::lineReady() const {
+    return atEnd_ || std::memchr(buffer_ + start_, '\n', end_ - start_) != nullptr;
+}
+
 LineReader::Status LineReader::next(std::string_view& line) {
     if (lineNumber_ == 0 && !markChecked_) {
         markChecked_ = true;

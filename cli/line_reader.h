@@ -24,6 +24,10 @@ public:
     // line's end, so that results can be written while input still arrives.
     Status next(std::string_view& line);
 
+    // Whether next() can return without reading: a whole line, or the
+    // input's end, is at hand.
+    bool lineReady() const;
+
     // The number of the line last returned (1 for the first).
     std::size_t lineNumber() const { return lineNumber_; }
 

@@ -24,6 +24,10 @@ void setLineBuffered(bool lineBuffered) {
     flushEachResult = lineBuffered;
 }
 
+bool lineBuffered() {
+    return flushEachResult;
+}
+
 void resultWritten() {
     // An explicit flush rather than the stream's line mode, which some C
     // runtimes treat as full buffering.

@@ -20,6 +20,7 @@ void checkOutput();
 // for a coprocess that waits for each answer; otherwise results go out in
 // blocks.
 void setLineBuffered(bool lineBuffered);
+bool lineBuffered();
 
 // After each result: flushes it when line-buffered, then checks output.
 void resultWritten();

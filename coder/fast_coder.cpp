@@ -2,80 +2,13 @@
 
 #include <cstring>
 
+#include "fast_walks.h"
 #include "normalization.h"
 #include "slice_rule.h"
 
 namespace wordcode {
 
 namespace {
-
-// The row walks take each slice as the plain product (width * scaled) >> 32
-// while it is 1 or more: the weights of entries 0 to 40 lie below 32768 in
-// any valid table (at most 27541, and 16384), so such a product lies below
-// the width and the slice rule leaves it as it is. Once a product comes out
-// 0, the walk goes on with the rule's first adjustment (0 becomes 1), which
-// is the whole rule while the width is 2 or more; a width of 1 makes every
-// later slice of entries 0 to 40 a 0. Entry 41's product is the whole width
-// left, at least 1, and below 2^32 since entry 0 took at least 1 of it, so
-// it cannot overflow. Each symbol's walk starts from a width of 2 or more:
-// the walks loop while the width is above 1.
-
-// Walks a row up to target, adding the slices before it to low, and leaves
-// width at the target's slice.
-inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width,
-                        std::uint32_t& low) {
-    unsigned entry = 0;
-    for (; entry < target; ++entry) {
-        const std::uint64_t slice = (width * scaled[entry]) >> 32;
-        if (slice == 0) {
-            break;
-        }
-        low += static_cast<std::uint32_t>(slice);
-        width -= slice;
-    }
-    for (; entry < target && width > 1; ++entry) {
-        std::uint64_t slice = (width * scaled[entry]) >> 32;
-        slice += slice == 0 ? 1 : 0;
-        low += static_cast<std::uint32_t>(slice);
-        width -= slice;
-    }
-    if (width == 1) {
-        width = target < kTestedEntries ? 0 : 1;  // entry 41 keeps the width of 1
-        return;
-    }
-    const std::uint64_t slice = (width * scaled[target]) >> 32;
-    width = slice != 0 ? slice : 1;
-}
-
-// Walks a row until an entry's slice holds value, takes the slices before
-// it off value and leaves width at that slice; returns the entry.
-inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
-                            std::uint32_t& value) {
-    unsigned entry = 0;
-    for (;; ++entry) {
-        const std::uint64_t slice = (width * scaled[entry]) >> 32;
-        if (slice == 0) {
-            break;
-        }
-        if (value < slice) {
-            width = slice;
-            return entry;
-        }
-        value -= static_cast<std::uint32_t>(slice);
-        width -= slice;
-    }
-    for (; width > 1; ++entry) {
-        std::uint64_t slice = (width * scaled[entry]) >> 32;
-        slice += slice == 0 ? 1 : 0;
-        if (value < slice) {
-            width = slice;
-            return entry;
-        }
-        value -= static_cast<std::uint32_t>(slice);
-        width -= slice;
-    }
-    return kTestedEntries;  // value is 0 and entry 41 keeps the width of 1
-}
 
 // Calls take(entry, start, slice) for each entry of a row over the interval
 // start to start + width - 1, with the slices the definition's walk gives,

@@ -826,6 +826,66 @@ TEST(Cli, LineBufferedAnswersEachItemAtOnce) {
     }
 }
 
+// encode and decode code their items in blocks: across many blocks, with
+// bad lines between them, the results are the definition's, in order, and
+// each message names its line.
+TEST(Cli, CodesInBlocksAsTheDefinitionDoes) {
+    wordcode::WordCoder coder;
+    coder.init();
+    std::mt19937 random(3);
+    std::string words;
+    std::string codes;
+    std::string codeLines;  // the codes and the bad lines among them
+    std::string texts;
+    std::string paddedTexts;
+    std::string expectedErrors;
+    for (int line = 1; line <= 10000; ++line) {
+        if (line % 3001 == 0) {
+            words += std::string("bad\0word\n", 9);
+            codeLines += "not-a-code\n";
+            expectedErrors += "standard input:" + std::to_string(line);
+            continue;
+        }
+        std::string word;
+        for (unsigned i = static_cast<unsigned>(random() % 12); i > 0; --i) {
+            word += static_cast<char>(random() % 4 == 0 ? 1 + random() % 255 : 'a' + random() % 26);
+        }
+        if (word.find('\n') != std::string::npos || word.find('\r') != std::string::npos) {
+            word.clear();
+        }
+        words += word + "\n";
+        const std::uint32_t code = coder.encode(word.c_str());
+        char hexCode[16];
+        std::snprintf(hexCode, sizeof hexCode, "%08X\n", static_cast<unsigned>(code));
+        codes += hexCode;
+        codeLines += hexCode;
+        char text[257];
+        coder.decode(code, text, sizeof text);
+        std::string padded = text;
+        paddedTexts += padded + "\n";
+        padded.erase(padded.find_last_not_of(' ') + 1);
+        texts += padded + "\n";
+    }
+    const auto messageLines = [](const std::string& err) {
+        std::string lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) {
+            lines += line.substr(std::string("wordcode: ").size(), line.find(": ", 10) - 10);
+        }
+        return lines;
+    };
+    const ProgramRun encoded = runProgram(WORDCODE_PATH, {"encode"}, words);
+    EXPECT_EQ(encoded.status, 2);
+    EXPECT_EQ(encoded.out, codes);
+    EXPECT_EQ(messageLines(encoded.err), expectedErrors) << encoded.err;
+    const ProgramRun decoded = runProgram(WORDCODE_PATH, {"decode"}, codeLines);
+    EXPECT_EQ(decoded.status, 2);
+    EXPECT_EQ(decoded.out, texts);
+    EXPECT_EQ(messageLines(decoded.err), expectedErrors) << decoded.err;
+    const ProgramRun padded = runProgram(WORDCODE_PATH, {"decode", "--keep-padding"}, codeLines);
+    EXPECT_EQ(padded.out, paddedTexts);
+}
+
 // The longest word that fits is the one with the longest key: padding and
 // punctuation after a word do not make it longer.
 TEST(Cli, LongestFitGoesByTheKey) {

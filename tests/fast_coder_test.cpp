@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "coder_test_support.h"
 #include "fast_coder.h"
 #include "model_check.h"
 #include "model_fit.h"
@@ -35,126 +36,6 @@ constexpr std::uint32_t kSliceLast = 0x29AFFFFF;
 // Decode buffers of these sizes, in turn: none, the edge cases of the NUL,
 // the report's, and room for the longest walk.
 constexpr unsigned kCapacities[] = {0, 1, 2, 3, 4, kDecodeCapacity, kMaxWalkSymbols + 1};
-
-// A table by value, so that a test case can hold it.
-struct Table {
-    ContextTable entries;
-};
-
-Table builtInTable() {
-    Table table{};
-    std::memcpy(table.entries, kContextModel, sizeof table.entries);
-    return table;
-}
-
-Table noDataTable() {
-    Table table{};
-    tools::fillNoDataTable(table.entries);
-    return table;
-}
-
-// Entries 1 to 39 of rows firstRow to 41 at the highest weight the
-// invariants allow. From row 1 on these are the weights a loaded table may
-// change: right after a first symbol the symbols at the end of its row get a
-// width of 0 or 1. Row 0 too leaves the fixed layout but not the invariants,
-// and then the first symbol alone can end a walk.
-Table highestWeightsTable(unsigned firstRow) {
-    Table table = builtInTable();
-    for (unsigned row = firstRow; row < kSymbolCount; ++row) {
-        for (unsigned entry = 1; entry < 40; ++entry) {
-            table.entries[row][entry].weight = kMaxWeight;
-        }
-    }
-    return table;
-}
-
-// Entries 1 to 39 of a row from a profile in which each entry is less likely
-// than the one before by a random factor: steep in some rows, nearly flat in
-// others. Entries 40 and 41 share what is left evenly, as entry 40's weight
-// of one half makes them.
-void drawRow(ModelEntry (&row)[kSymbolCount], std::mt19937& random) {
-    const double steepest = std::uniform_real_distribution<double>(0.02, 2.5)(random);
-    std::uniform_real_distribution<double> fall(0.01, steepest);
-    double likelihood[kSymbolCount] = {};
-    likelihood[1] = 1.0;
-    for (unsigned entry = 2; entry < kTestedEntries; ++entry) {
-        likelihood[entry] = likelihood[entry - 1] * std::exp(-fall(random));
-    }
-    likelihood[kTestedEntries] = likelihood[kTestedEntries - 1];
-    double rest = 0;
-    for (unsigned entry = 1; entry < kSymbolCount; ++entry) {
-        rest += likelihood[entry];
-    }
-    for (unsigned entry = 1; entry < 40; ++entry) {
-        const double weight = std::round(kWeightOne * likelihood[entry] / rest);
-        row[entry].weight =
-            static_cast<std::uint16_t>(std::clamp(weight, double{kMinWeight}, double{kMaxWeight}));
-        rest -= likelihood[entry];
-    }
-}
-
-// The built-in table with rows 1 to 41 drawn afresh; a row whose rounded or
-// bounded weights break the order is drawn again.
-Table randomTable(unsigned seed) {
-    Table table = builtInTable();
-    std::mt19937 random(seed);
-    for (unsigned row = 1; row < kSymbolCount; ++row) {
-        drawRow(table.entries[row], random);
-    }
-    auto fault = checkInvariants(table.entries);
-    for (unsigned draws = 0; fault && fault->row > 0 && draws < 1000; ++draws) {
-        drawRow(table.entries[fault->row], random);
-        fault = checkInvariants(table.entries);
-    }
-    return table;  // a table still at fault fails TableIsWhatItsCaseSays
-}
-
-struct TableCase {
-    std::string name;
-    Table table;
-    bool laidOut;           // holds the fixed layout too
-    unsigned shortestWalk;  // the fewest symbols a walk takes, where the case is about it; or 0
-};
-
-// Failure messages name the case, not its bytes.
-void PrintTo(const TableCase& tableCase, std::ostream* out) {
-    *out << tableCase.name;
-}
-
-std::vector<TableCase> tableCases() {
-    std::vector<TableCase> cases = {
-        {"BuiltIn", builtInTable(), true, 0},
-        {"NoData", noDataTable(), true, 0},
-        {"HighestWeights", highestWeightsTable(1), true, 2},
-        {"HighestWeightsInRowZeroToo", highestWeightsTable(0), false, 1},
-    };
-    for (unsigned seed = 1; seed <= 4; ++seed) {
-        cases.push_back({"Random" + std::to_string(seed), randomTable(seed), true, 0});
-    }
-    return cases;
-}
-
-// Bytes outside plain ASCII as \xNN, so that a failure message shows the word.
-std::string shown(const std::string& word) {
-    std::string text;
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            text += c;
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
-            text += escape;
-        }
-    }
-    return '"' + text + '"';
-}
-
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // A decode buffer up to its NUL, or its first size bytes where it holds none.
 std::string bufferText(const char* buffer, std::size_t size) {
@@ -317,45 +198,6 @@ std::vector<std::string> wordsOfUpTo(unsigned length) {
     std::vector<std::string> words;
     addWordsStarting("", length, words);
     return words;
-}
-
-struct Interval {
-    std::uint64_t start;
-    std::uint64_t width;
-};
-
-// The intervals a row's entries get of the one given, by the slice rule.
-std::vector<Interval> slicesOf(const ModelEntry (&row)[kSymbolCount], Interval whole) {
-    std::vector<Interval> slices;
-    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
-        const bool rest = entry == kTestedEntries || whole.width == 0;
-        const std::uint64_t slice = rest ? whole.width : sliceOf(whole.width, row[entry].weight);
-        slices.push_back(Interval{whole.start, slice});
-        whole.start += slice;
-        whole.width -= slice;
-    }
-    return slices;
-}
-
-// The first codes of the intervals of every first symbol and every pair of
-// first two symbols, and the codes on either side.
-std::vector<std::uint32_t> codesAtFirstAndPairEdges(const WordCoder& coder,
-                                                    const ContextTable& table) {
-    std::vector<std::uint32_t> codes;
-    const auto addEdge = [&codes](std::uint64_t start) {
-        for (const std::uint64_t code : {start - 1, start, start + 1}) {
-            codes.push_back(static_cast<std::uint32_t>(code));  // 2^32 wraps to 0
-        }
-    };
-    const std::vector<Interval> firsts = slicesOf(table[0], Interval{0, kFullWidth});
-    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
-        addEdge(firsts[entry].start);
-        const unsigned row = coder.symbolIndexOf(table[0][entry].symbol);
-        for (const Interval& pair : slicesOf(table[row], firsts[entry])) {
-            addEdge(pair.start);
-        }
-    }
-    return codes;
 }
 
 TEST_P(FastCoderTest, TableIsWhatItsCaseSays) {

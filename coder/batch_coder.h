@@ -1,0 +1,43 @@
+// The batch coder: codes many words, or decodes many codes, in one call,
+// with exactly the results of WordCoder's own walks over the same table.
+// Its methods are const and keep their working state on the stack or in a
+// fixed-size block of their own, so one BatchCoder serves any number of
+// threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "word_coder.h"
+
+namespace wordcode {
+
+class BatchCoder {
+public:
+    // Any table that holds the model's invariants; it need not outlive the coder.
+    explicit BatchCoder(const ContextTable& table = kContextModel);
+    ~BatchCoder();
+    BatchCoder(BatchCoder&& other) noexcept;
+    BatchCoder& operator=(BatchCoder&& other) noexcept;
+    BatchCoder(const BatchCoder&) = delete;
+    BatchCoder& operator=(const BatchCoder&) = delete;
+
+    // codes[i] = the code of the NUL-terminated words[i], as
+    // WordCoder::encodeWalk(words[i], table).code gives it.
+    void encode(const char* const* words, std::size_t count, std::uint32_t* codes) const;
+
+    // texts + i * capacity receives exactly what WordCoder::decode(codes[i],
+    // texts + i * capacity, capacity, table) writes: at most capacity - 1
+    // symbol characters and a NUL, nothing at all when capacity is 0 or 1,
+    // and the bytes after the NUL untouched.
+    void decode(const std::uint32_t* codes, std::size_t count, char* texts,
+                unsigned capacity) const;
+
+private:
+    struct Tables;
+    // Null only in a coder moved from, which may then only be destroyed or assigned to.
+    std::unique_ptr<const Tables> tables_;
+};
+
+}  // namespace wordcode
