@@ -11,6 +11,6 @@ clang-format --dry-run --Werror $sources
 echo "lint: clang-format clean"
 
 cmake -S . -B build-tidy -DWORDCODE_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
-checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp')
+checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp' 'analysis/*.cpp')
 echo "$checked" | xargs -P "$(nproc)" -n 4 clang-tidy -p build-tidy --quiet
 echo "lint: clang-tidy clean"

@@ -6,7 +6,7 @@
 #include "model_statistics.h"
 #include "normalization.h"
 
-namespace wordcode::cli {
+namespace wordcode {
 
 WordAnalyser::WordAnalyser(const WordCoder& coder, const ContextTable& table)
     : coder_(coder), table_(table), tables_(coder, table), modelBits_{} {
@@ -117,4 +117,4 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     return result;
 }
 
-}  // namespace wordcode::cli
+}  // namespace wordcode

@@ -14,7 +14,7 @@
 
 #include "word_coder.h"
 
-namespace wordcode::cli {
+namespace wordcode {
 
 struct CollisionCounts {
     std::size_t groups = 0;          // codes shared by two or more keys
@@ -58,4 +58,4 @@ private:
     std::size_t chunkUsed_ = 0;
 };
 
-}  // namespace wordcode::cli
+}  // namespace wordcode

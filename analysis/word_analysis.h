@@ -10,7 +10,7 @@
 #include "fast_coder.h"
 #include "word_coder.h"
 
-namespace wordcode::cli {
+namespace wordcode {
 
 // Room for the longest text any code decodes to, with any valid table: no
 // walk takes more than 124 symbols (see kMaxWalkSymbols); the sweep of all
@@ -71,4 +71,4 @@ std::string normalizedWord(const WordCoder& coder, std::string_view word);
 // key are one word to the coder ("Apple", "apple" and "apple.").
 std::string keyOf(const WordCoder& coder, std::string_view word);
 
-}  // namespace wordcode::cli
+}  // namespace wordcode

@@ -10,7 +10,7 @@
 
 #include "normalization.h"
 
-namespace wordcode::cli {
+namespace wordcode {
 
 namespace {
 
@@ -157,4 +157,4 @@ CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
     return counts;
 }
 
-}  // namespace wordcode::cli
+}  // namespace wordcode
