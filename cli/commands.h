@@ -41,10 +41,6 @@ struct CheckOptions {
 int runCheck(const WordCoder& coder, const ModelChoice& model,
              const std::vector<std::string>& words, const CheckOptions& options);
 
-// A table's fingerprint as 8 upper-case hex digits: store it beside the
-// codes, which mean nothing without their table.
-std::string modelFingerprintText(const ContextTable& table);
-
 struct ModelCommandOptions {
     bool json = false;
     bool show = false;  // print the table itself, in the model file format
@@ -67,8 +63,11 @@ inline constexpr unsigned kMaxSweepThreads = 1024;
 // One thread per core, within the bound.
 unsigned defaultSweepThreads();
 
-// --threads: a plain decimal number (never octal, whatever its leading
-// zeros) from 1 to kMaxSweepThreads.
+// A plain decimal number (never octal, whatever its leading zeros) from
+// lowest to highest, or nothing.
+std::optional<unsigned> parseDecimal(const std::string& text, unsigned lowest, unsigned highest);
+
+// --threads: parseDecimal from 1 to kMaxSweepThreads.
 std::optional<unsigned> parseThreads(const std::string& text);
 
 struct SweepOptions {

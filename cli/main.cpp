@@ -128,7 +128,8 @@ void setUpProgram(CLI::App& app) {
     // The version names the table too: a code means nothing without it.
     app.set_version_flag("--version",
                          "wordcode " WORDCODE_VERSION " (built-in model " +
-                             wordcode::cli::modelFingerprintText(wordcode::kContextModel) + ")")
+                             wordcode::fingerprintText(wordcode::Model::builtIn().fingerprint()) +
+                             ")")
         ->disable_flag_override();
     app.require_subcommand(1, 1);
     app.allow_windows_style_options(false);  // "/usr/share/dict/words" is a file, not an option

@@ -13,10 +13,6 @@ const char* programVersion() {
     return WORDCODE_VERSION;
 }
 
-std::string modelFingerprintText(const ContextTable& table) {
-    return fingerprintText(modelFingerprint(table));
-}
-
 std::string ModelChoice::shownOrigin() const {
     return file.empty() ? std::string("built-in") : shownName(file);
 }

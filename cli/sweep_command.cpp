@@ -202,8 +202,8 @@ void printJson(const Counts& counts, Range range, double seconds, unsigned threa
 
 }  // namespace
 
-// --threads: a plain decimal number (never octal, whatever its leading zeros).
-std::optional<unsigned> parseThreads(const std::string& text) {
+std::optional<unsigned> parseDecimal(const std::string& text, unsigned lowest, unsigned highest) {
+    // Nine digits cannot overflow: below 10^9 < 2^32.
     if (text.empty() || text.size() > 9) {
         return std::nullopt;
     }
@@ -214,10 +214,14 @@ std::optional<unsigned> parseThreads(const std::string& text) {
         }
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    if (value < 1 || value > kMaxSweepThreads) {
+    if (value < lowest || value > highest) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<unsigned> parseThreads(const std::string& text) {
+    return parseDecimal(text, 1, kMaxSweepThreads);
 }
 
 unsigned defaultSweepThreads() {

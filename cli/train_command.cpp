@@ -35,15 +35,6 @@ int trainError(const std::string& what) {
     return 2;
 }
 
-std::optional<unsigned> parsePercent(const std::string& text) {
-    if (text.empty() || text.size() > 2 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const unsigned value = static_cast<unsigned>(std::stoul(text));
-    return value <= kMaxHeldOutPercent ? std::optional<unsigned>(value) : std::nullopt;
-}
-
 double share(std::size_t part, std::size_t whole) {
     return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
@@ -220,7 +211,7 @@ std::optional<std::string> checkTrainOptions(TrainOptions& options,
         options.output.clear();  // standard output, as without --output
     }
     if (heldOut) {
-        const auto percent = parsePercent(*heldOut);
+        const auto percent = parseDecimal(*heldOut, 0, kMaxHeldOutPercent);
         if (!percent) {
             return "--held-out: " + quotedBytes(*heldOut) + " is not a whole number from 0 to " +
                    std::to_string(kMaxHeldOutPercent);

@@ -16,7 +16,7 @@
 
 #include "batch_coder.h"
 #include "fuzz_support.h"
-#include "model_check.h"
+#include "fuzz_tables.h"
 #include "word_coder.h"
 
 namespace {
@@ -30,25 +30,6 @@ constexpr unsigned kCapacities = 25;
 constexpr std::size_t kGuardBytes = 16;
 constexpr char kUnwritten = 0x5A;
 
-struct Table {
-    ContextTable entries;
-};
-
-// Entries 1 to 39 of rows firstRow to 41 at the highest weight; from row 1 on
-// the table keeps the fixed layout, from row 0 only the invariants.
-Table highestWeightsTable(unsigned firstRow) {
-    Table table{};
-    std::memcpy(table.entries, wordcode::kContextModel, sizeof table.entries);
-    for (unsigned row = firstRow; row < wordcode::kSymbolCount; ++row) {
-        for (unsigned entry = 1; entry < 40; ++entry) {
-            table.entries[row][entry].weight = wordcode::kMaxWeight;
-        }
-    }
-    require(!wordcode::checkInvariants(table.entries));
-    require(!wordcode::checkLayout(table.entries) == (firstRow > 0));
-    return table;
-}
-
 // A batch coder over one table, which outlives it.
 struct Batch {
     explicit Batch(const ContextTable& over) : table(over), coder(over) {}
@@ -58,12 +39,10 @@ struct Batch {
 };
 
 const Batch& batchFor(std::uint8_t choice) {
-    static const Table rowsOneOn = highestWeightsTable(1);
-    static const Table rowZeroToo = highestWeightsTable(0);
     static const std::unique_ptr<Batch> batches[] = {
-        std::make_unique<Batch>(wordcode::kContextModel),
-        std::make_unique<Batch>(rowsOneOn.entries),
-        std::make_unique<Batch>(rowZeroToo.entries),
+        std::make_unique<Batch>(wordcode::fuzz::tableFor(0)),
+        std::make_unique<Batch>(wordcode::fuzz::tableFor(1)),
+        std::make_unique<Batch>(wordcode::fuzz::tableFor(2)),
     };
     return *batches[choice % std::size(batches)];
 }

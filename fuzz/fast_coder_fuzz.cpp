@@ -15,7 +15,7 @@
 
 #include "fast_coder.h"
 #include "fuzz_support.h"
-#include "model_check.h"
+#include "fuzz_tables.h"
 #include "word_coder.h"
 
 namespace {
@@ -26,25 +26,6 @@ using wordcode::FastDecoder;
 using wordcode::FastEncoder;
 using wordcode::fuzz::coder;
 using wordcode::fuzz::require;
-
-struct Table {
-    ContextTable entries;
-};
-
-// Entries 1 to 39 of rows firstRow to 41 at the highest weight; from row 1 on
-// the table keeps the fixed layout, from row 0 only the invariants.
-Table highestWeightsTable(unsigned firstRow) {
-    Table table{};
-    std::memcpy(table.entries, wordcode::kContextModel, sizeof table.entries);
-    for (unsigned row = firstRow; row < wordcode::kSymbolCount; ++row) {
-        for (unsigned entry = 1; entry < 40; ++entry) {
-            table.entries[row][entry].weight = wordcode::kMaxWeight;
-        }
-    }
-    require(!wordcode::checkInvariants(table.entries));
-    require(!wordcode::checkLayout(table.entries) == (firstRow > 0));
-    return table;
-}
 
 // The fast paths over one table, which outlives them.
 struct Paths {
@@ -57,12 +38,10 @@ struct Paths {
 };
 
 Paths& pathsFor(std::uint8_t choice) {
-    static const Table rowsOneOn = highestWeightsTable(1);
-    static const Table rowZeroToo = highestWeightsTable(0);
     static const std::unique_ptr<Paths> paths[] = {
-        std::make_unique<Paths>(wordcode::kContextModel),
-        std::make_unique<Paths>(rowsOneOn.entries),
-        std::make_unique<Paths>(rowZeroToo.entries),
+        std::make_unique<Paths>(wordcode::fuzz::tableFor(0)),
+        std::make_unique<Paths>(wordcode::fuzz::tableFor(1)),
+        std::make_unique<Paths>(wordcode::fuzz::tableFor(2)),
     };
     return *paths[choice % std::size(paths)];
 }

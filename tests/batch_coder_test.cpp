@@ -26,6 +26,9 @@
 namespace wordcode {
 namespace {
 
+// Edits of the word before, empty words and now and then one far longer than any walk.
+constexpr WordShape kEditedWords{3, 8, 50};
+
 // Bytes filled in before each decode on either side of the texts, and in
 // every byte the definition leaves alone.
 constexpr unsigned kGuardBytes = 32;
@@ -116,30 +119,6 @@ protected:
     BatchCoder batch_{table()};
 };
 
-// Mostly letters but any byte but NUL, empty words and words far longer
-// than any walk; often the word before, or an edit of it, so that
-// neighbours share prefixes of every length and repeat.
-std::vector<std::string> generatedWords(unsigned seed, std::size_t count) {
-    std::mt19937 random(seed);
-    std::vector<std::string> words;
-    std::string previous;
-    for (std::size_t n = 0; n < count; ++n) {
-        std::string word = random() % 2 == 0 ? previous : std::string();
-        if (!word.empty() && random() % 3 == 0) {
-            word.resize(random() % word.size());
-        }
-        const unsigned extra = random() % 50 == 0 ? 300 : static_cast<unsigned>(random() % 8);
-        for (unsigned i = 0; i < extra; ++i) {
-            const unsigned roll = static_cast<unsigned>(random() % 10);
-            word += roll < 7 ? static_cast<char>('a' + random() % 26)
-                             : static_cast<char>(1 + random() % 255);
-        }
-        words.push_back(word);
-        previous = word;
-    }
-    return words;
-}
-
 // Words of the likeliest symbols, whose walks run longest: each symbol one
 // of the first two entries of the row of the one before. Then each word
 // again with a change at a place past the tenth symbol, which a sort key no
@@ -196,7 +175,7 @@ std::vector<std::uint32_t> mixedCodes(unsigned seed, std::size_t count) {
 }
 
 TEST_P(BatchCoderTest, EncodesBatchesOfEveryLength) {
-    std::vector<std::string> words = generatedWords(3, 4000);
+    std::vector<std::string> words = generatedWords(3, 4000, kEditedWords);
     ASSERT_TRUE(sameCodes(nullptr, 0));
     for (std::size_t count = 0; count <= kLongestShortBatch; ++count) {
         ASSERT_TRUE(sameCodes(words.data() + count * 7 % 1000, count));
@@ -223,7 +202,7 @@ TEST_P(BatchCoderTest, EncodesLargeBatchesAcrossBlocks) {
     ASSERT_TRUE(sameCodes(words));
     std::shuffle(words.begin(), words.end(), std::mt19937(5));
     ASSERT_TRUE(sameCodes(words));
-    std::vector<std::string> generated = generatedWords(7, 150000);
+    std::vector<std::string> generated = generatedWords(7, 150000, kEditedWords);
     ASSERT_TRUE(sameCodes(generated));
     std::sort(generated.begin(), generated.end());
     ASSERT_TRUE(sameCodes(generated));

@@ -181,4 +181,38 @@ inline std::vector<std::uint32_t> codesAtFirstAndPairEdges(const WordCoder& code
     return codes;
 }
 
+// How generatedWords edits and extends: the word before is cut short one
+// time in truncateOneIn, extended by up to maxExtra - 1 bytes, or, one time
+// in longOneIn (never when 0), by 300.
+struct WordShape {
+    unsigned truncateOneIn;
+    unsigned maxExtra;
+    unsigned longOneIn;
+};
+
+// Often an edit of the word before, so that walks share prefixes of every
+// length and repeat; mostly letters, but any byte but NUL.
+inline std::vector<std::string> generatedWords(unsigned seed, std::size_t count,
+                                               const WordShape& shape) {
+    std::mt19937 random(seed);
+    std::vector<std::string> words;
+    std::string previous;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string word = random() % 2 == 0 ? previous : std::string();
+        if (!word.empty() && random() % shape.truncateOneIn == 0) {
+            word.resize(random() % word.size());
+        }
+        const bool isLong = shape.longOneIn != 0 && random() % shape.longOneIn == 0;
+        const unsigned extra = isLong ? 300 : static_cast<unsigned>(random() % shape.maxExtra);
+        for (unsigned i = 0; i < extra; ++i) {
+            const unsigned roll = static_cast<unsigned>(random() % 10);
+            word += roll < 7 ? static_cast<char>('a' + random() % 26)
+                             : static_cast<char>(1 + random() % 255);
+        }
+        words.push_back(word);
+        previous = word;
+    }
+    return words;
+}
+
 }  // namespace wordcode

@@ -29,6 +29,9 @@
 namespace wordcode {
 namespace {
 
+// Short edits of the word before.
+constexpr WordShape kEditedWords{2, 6, 0};
+
 // The slice the sweep test covers too; it holds the code of "a".
 constexpr std::uint32_t kSliceFirst = 0x29700000;
 constexpr std::uint32_t kSliceLast = 0x29AFFFFF;
@@ -157,29 +160,6 @@ std::vector<std::uint32_t> randomCodes(unsigned seed, int count) {
     return codes;
 }
 
-// Often an edit of the word before, so that walks share prefixes of every
-// length; mostly letters, but any byte but NUL.
-std::vector<std::string> generatedWords(unsigned seed, int count) {
-    std::mt19937 random(seed);
-    std::vector<std::string> words;
-    std::string previous;
-    for (int n = 0; n < count; ++n) {
-        std::string word = random() % 2 == 0 ? previous : std::string();
-        if (!word.empty() && random() % 2 == 0) {
-            word.resize(random() % word.size());
-        }
-        const unsigned extra = static_cast<unsigned>(random() % 6);
-        for (unsigned i = 0; i < extra; ++i) {
-            const unsigned roll = static_cast<unsigned>(random() % 10);
-            word += roll < 7 ? static_cast<char>('a' + random() % 26)
-                             : static_cast<char>(1 + random() % 255);
-        }
-        words.push_back(word);
-        previous = word;
-    }
-    return words;
-}
-
 // The empty word and every word of the alphabet's symbols up to the length,
 // each word followed by the words it starts: neighbours share prefixes of
 // every length.
@@ -219,7 +199,7 @@ TEST_P(FastCoderTest, EveryWordOfUpToThreeSymbolsInOrder) {
 }
 
 TEST_P(FastCoderTest, GeneratedWordsWithAnyBytesAsGeneratedAndSorted) {
-    std::vector<std::string> words = generatedWords(11, 300000);
+    std::vector<std::string> words = generatedWords(11, 300000, kEditedWords);
     ASSERT_TRUE(paths.sameWords(words));
     std::sort(words.begin(), words.end());
     ASSERT_TRUE(paths.sameWords(words));
