@@ -4,6 +4,7 @@
 //   coder.encodeWalk(word, model.table()), coder.decode(code, out, capacity, model.table()).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ struct ModelFileResult {
     std::optional<Model> model;  // set exactly when the file is sound
     ModelFileError error;        // meaningful only without a model
 };
+
+// A model file is about 15 KB; far more is not a model file, and reading it
+// whole must not take memory without bound: a longer text is refused.
+inline constexpr std::size_t kMaxModelFileBytes = std::size_t{1} << 20;
 
 // The model file format, version 1 (UTF-8 text, LF or CRLF):
 //   lines starting with '#' are comments, "# trained on: NAME" names a list;

@@ -17,9 +17,6 @@ constexpr std::string_view kHeader = "wordcode-model 1";
 constexpr std::string_view kHeaderWord = "wordcode-model ";
 constexpr std::string_view kTrainedOn = "# trained on: ";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// A model file is about 15 KB; far more is not a model file, and reading it
-// whole must not take memory without bound.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 constexpr char kSpaceStandIn = '_';
 // What the writer puts in comments stays far below the loader's bound,
 // however many lists a table was trained on and however long their names.
@@ -127,6 +124,9 @@ ModelFileResult failure(const std::string& source, unsigned line, std::string re
 }  // namespace
 
 ModelFileResult parseModelFile(std::string_view text, const std::string& source) {
+    if (text.size() > kMaxModelFileBytes) {
+        return failure(source, 0, "too large for a model file (over 1 MiB)");
+    }
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
     }
@@ -200,7 +200,7 @@ ModelFileResult loadModelFile(const std::string& path) {
     std::string text;
     char chunk[1 << 14];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxFileBytes) {
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxModelFileBytes) {
         text.append(chunk, got);
     }
     const int readError = std::ferror(file) != 0 ? errno : 0;
@@ -208,10 +208,7 @@ ModelFileResult loadModelFile(const std::string& path) {
     if (readError != 0) {
         return failure(path, 0, std::string("read error: ") + std::strerror(readError));
     }
-    if (text.size() > kMaxFileBytes) {
-        return failure(path, 0, "too large for a model file (over 1 MiB)");
-    }
-    return parseModelFile(text, path);
+    return parseModelFile(text, path);  // which refuses a text over the bound
 }
 
 std::string modelFileText(const Model& model, const std::vector<std::string>& comments) {
