@@ -136,6 +136,7 @@ CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
     std::sort(byCode.begin(), byCode.end());
     CollisionCounts counts;
     std::vector<std::string_view> spellings;
+    std::vector<std::size_t> keys;
     for (std::size_t first = 0; first < byCode.size();) {
         std::size_t end = first + 1;
         while (end < byCode.size() && byCode[end].first == byCode[first].first) {
@@ -146,10 +147,12 @@ CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
             counts.collidingWords += end - first;
             if (report) {
                 spellings.clear();
+                keys.clear();
                 for (std::size_t k = first; k < end; ++k) {
                     spellings.push_back(spellingOf(records_[byCode[k].second]));
+                    keys.push_back(byCode[k].second);
                 }
-                report(byCode[first].first, spellings);
+                report(byCode[first].first, spellings, keys);
             }
         }
         first = end;

@@ -79,7 +79,8 @@ int runCollisions(const WordCoder& coder, const ModelChoice& model,
         return 2;  // nothing was read: no groups to show
     }
     const CollisionCounts counts =
-        store.collisions([&](std::uint32_t code, const std::vector<std::string_view>& spellings) {
+        store.collisions([&](std::uint32_t code, const std::vector<std::string_view>& spellings,
+                             const std::vector<std::size_t>& /*keys*/) {
             (json ? printJson : printText)(code, spellings);
             checkOutput();
         });

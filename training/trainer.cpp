@@ -33,30 +33,14 @@ struct Candidate {
     const char* stage = "";
 };
 
-}  // namespace
-
-TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingSettings& settings) {
+// The stages, on the unique normalised words of every list.
+void fitWords(const WordCoder& coder, std::vector<std::string> words,
+              const TrainingSettings& settings, TrainingResult& result) {
     const auto report = [&](const std::string& what) {
         if (settings.progress) {
             settings.progress(what);
         }
     };
-    TrainingResult result;
-    const WordCoder coder;
-    std::vector<std::string> words;
-    for (const std::string& path : lists) {
-        report("reading " + path);
-        result.error = readWordList(path, coder, words, result.counts,
-                                    [&](std::size_t line, const char* what) {
-                                        if (settings.skipped) {
-                                            settings.skipped(path, line, what);
-                                        }
-                                    });
-        if (!result.error.empty()) {
-            result.errorList = path;
-            return result;
-        }
-    }
     result.uniqueWords = words.size();
     std::vector<std::string> training;
     std::vector<std::string> heldOut;
@@ -68,7 +52,7 @@ TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingS
     if (training.empty()) {
         result.error =
             "no words left to train on: all " + std::to_string(heldOut.size()) + " are held out";
-        return result;
+        return;
     }
 
     report("fitting the most likely table");
@@ -114,6 +98,44 @@ TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingS
     if (const auto fault = checkTable(result.table)) {
         result.error = "the trained table fails the model check: " + describe(*fault);
     }
+}
+
+}  // namespace
+
+TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingSettings& settings) {
+    TrainingResult result;
+    const WordCoder coder;
+    std::vector<std::string> words;
+    for (const std::string& path : lists) {
+        if (settings.progress) {
+            settings.progress("reading " + path);
+        }
+        result.error = readWordList(path, coder, words, result.counts,
+                                    [&](std::size_t line, const char* what) {
+                                        if (settings.skipped) {
+                                            settings.skipped(path, line, what);
+                                        }
+                                    });
+        if (!result.error.empty()) {
+            result.errorList = path;
+            return result;
+        }
+    }
+    fitWords(coder, std::move(words), settings, result);
+    return result;
+}
+
+TrainingResult trainModelOnWords(const std::vector<std::string>& lines,
+                                 const TrainingSettings& settings) {
+    TrainingResult result;
+    const WordCoder coder;
+    std::vector<std::string> words;
+    addWords(lines, coder, words, result.counts);
+    if (words.empty()) {
+        result.error = "no words";
+        return result;
+    }
+    fitWords(coder, std::move(words), settings, result);
     return result;
 }
 

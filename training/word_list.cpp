@@ -22,6 +22,45 @@ void mergeNew(std::vector<std::string>& words, std::size_t sorted) {
 
 }  // namespace
 
+LineKind kindOfLine(std::string_view line, bool tooLong) {
+    if (tooLong || line.size() > kMaxWordBytes) {
+        return LineKind::tooLong;
+    }
+    if (line.find('\0') != std::string_view::npos) {
+        return LineKind::holdsNul;
+    }
+    if (line.empty()) {
+        return LineKind::empty;
+    }
+    // Possessives and contractions are forms of words already in a list.
+    return line.find('\'') != std::string_view::npos ? LineKind::apostrophe : LineKind::word;
+}
+
+void addWords(const std::vector<std::string>& lines, const WordCoder& coder,
+              std::vector<std::string>& words, WordListCounts& counts) {
+    mergeNew(words, 0);
+    const std::size_t sorted = words.size();
+    for (const std::string& line : lines) {
+        ++counts.lines;
+        switch (kindOfLine(line)) {
+            case LineKind::word:
+                words.push_back(normalizedWord(coder, line));
+                break;
+            case LineKind::empty:
+                ++counts.empty;
+                break;
+            case LineKind::apostrophe:
+                ++counts.apostrophes;
+                break;
+            case LineKind::tooLong:
+            case LineKind::holdsNul:
+                ++counts.faulty;
+                break;
+        }
+    }
+    mergeNew(words, sorted);
+}
+
 std::string readWordList(const std::string& path, const WordCoder& coder,
                          std::vector<std::string>& words, WordListCounts& counts,
                          const SkippedLine& skipped) {
@@ -41,18 +80,17 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
             line.pop_back();
         }
         ++counts.lines;
-        tooLong = tooLong || line.size() > kMaxWordBytes;
-        const char* fault = tooLong ? "longer than 4096 bytes; skipped"
-                            : line.find('\0') != std::string::npos ? "holds a NUL byte; skipped"
-                                                                   : nullptr;
-        if (fault != nullptr) {
+        const LineKind kind = kindOfLine(line, tooLong);
+        if (kind == LineKind::tooLong || kind == LineKind::holdsNul) {
             ++counts.faulty;
             if (skipped) {
-                skipped(counts.lines - lineBefore, fault);
+                skipped(counts.lines - lineBefore, kind == LineKind::tooLong
+                                                       ? "longer than 4096 bytes; skipped"
+                                                       : "holds a NUL byte; skipped");
             }
-        } else if (line.empty()) {
+        } else if (kind == LineKind::empty) {
             ++counts.empty;
-        } else if (line.find('\'') != std::string::npos) {
+        } else if (kind == LineKind::apostrophe) {
             ++counts.apostrophes;
         } else {
             words.push_back(normalizedWord(coder, line));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "word_coder.h"
@@ -23,6 +24,19 @@ struct WordListCounts {
 
 // Told of each line skipped as faulty: its number and what is wrong.
 using SkippedLine = std::function<void(std::size_t line, const char* what)>;
+
+// What a line of a word list is to the trainer; only a word is kept.
+enum class LineKind { word, empty, apostrophe, tooLong, holdsNul };
+
+// tooLong tells of bytes already dropped from a line too long to hold.
+LineKind kindOfLine(std::string_view line, bool tooLong = false);
+
+// Adds each of lines that is a word to words, normalised, keeping words
+// sorted and each word once, and counts every line. Lines that are faulty
+// (too long, holding a NUL) are counted and skipped; a caller that can name
+// them should refuse them first.
+void addWords(const std::vector<std::string>& lines, const WordCoder& coder,
+              std::vector<std::string>& words, WordListCounts& counts);
 
 // Adds every word of the file at path to words, normalised, keeping words
 // sorted and each word once (so that a list of repeats takes no more
