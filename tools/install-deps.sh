@@ -8,8 +8,11 @@ set -eu
 
 build="cmake g++ make libcli11-dev"
 # wamerican: the word list the context model is trained on and judged by;
-# witalian: a list in another language, on which the tests train a model.
-tests="libgtest-dev libbenchmark-dev wamerican witalian"
+# witalian: a list in another language, on which the tests train a model;
+# the Python module's build (with nothing fetched) and its tests.
+python="python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11
+    python3-pytest python3-hypothesis"
+tests="libgtest-dev libbenchmark-dev wamerican witalian $python"
 if [ "${1:-}" = "--build" ]; then
     shift
     tests=""

@@ -1,0 +1,72 @@
+"""Builds wordcode._core from the library's own sources, beside this folder."""
+
+import os
+import re
+import shutil
+import sysconfig
+from pathlib import Path
+
+import pybind11
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+from setuptools import setup
+from setuptools.command.build_ext import build_ext
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+# The library parts the module is made of, and the header paths that the
+# generated table includes (<wordcode/word_coder.h>), staged in the build tree.
+LIBRARY_PARTS = ["coder", "model", "training", "analysis"]
+PUBLIC_HEADERS = ["coder/word_coder.h", "coder/batch_coder.h", "model/model.h"]
+# As in the CMake build: warnings are errors.
+WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
+            "-Wsign-conversion", "-Werror"]
+
+
+def project_version():
+    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(wordcode VERSION (\S+)", text).group(1)
+
+
+def system_headers(*folders):
+    """A folder named by both -I and -isystem is searched as a system folder."""
+    return [flag for folder in folders for flag in ("-isystem", folder)]
+
+
+def files(pattern):
+    found = [path for part in LIBRARY_PARTS for path in sorted((ROOT / part).glob(pattern))]
+    return found + sorted((HERE / "src").glob(pattern))
+
+
+class StagedHeaders(build_ext):
+    """Puts the public headers at their installed paths before compiling."""
+
+    def build_extensions(self):
+        staged = Path(self.build_temp).resolve() / "include"
+        for header in PUBLIC_HEADERS:
+            target = staged / "wordcode" / Path(header).name
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(ROOT / header, target)
+        for extension in self.extensions:
+            extension.include_dirs.append(str(staged))
+        super().build_extensions()
+
+
+# Every core compiles a source at a time (NPY_NUM_BUILD_JOBS sets how many).
+ParallelCompile("NPY_NUM_BUILD_JOBS").install()
+
+version = project_version()
+core = Pybind11Extension(
+    "wordcode._core",
+    # Paths relative to this folder, as setuptools wants them: the objects
+    # of ../coder/word_coder.cpp land in build/coder/, still in the build tree.
+    sources=[os.path.relpath(path, HERE) for path in files("*.cpp")],
+    depends=[os.path.relpath(path, HERE) for path in files("*.h")],
+    include_dirs=[str(ROOT / part) for part in LIBRARY_PARTS],
+    define_macros=[("WORDCODE_VERSION", f'"{version}"')],
+    # Their headers are others': warnings in them are not ours to fix.
+    extra_compile_args=["-O3", *WARNINGS, *system_headers(pybind11.get_include(),
+                                                          sysconfig.get_path("include"))],
+    cxx_std=20,
+)
+
+setup(version=version, ext_modules=[core], cmdclass={"build_ext": StagedHeaders})

@@ -1,0 +1,212 @@
+// The coding functions: one word or code at a time through the definition
+// and the word analysis, many at a time through the batch coder, which
+// gives the same codes and texts.
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bindings.h"
+#include "code_items.h"
+#include "key_store.h"
+#include "python_model.h"
+#include "word_items.h"
+#include "word_list.h"
+
+namespace py = pybind11;
+
+namespace wordcode::python {
+
+namespace {
+
+// Room for the whole text of any code, as wordcode decode shows it.
+constexpr unsigned kTextCapacity = kLongestTextCapacity + 1;
+// Codes decoded a block at a time, so that the texts take bounded memory.
+constexpr std::size_t kDecodeBlock = 4096;
+// Smaller batches keep the lock: releasing it would cost more than it frees.
+constexpr std::size_t kUnlockedFrom = 256;
+
+// Holds the lock released for a large batch, and held for a small one.
+class BatchUnlock {
+public:
+    explicit BatchUnlock(std::size_t items) {
+        if (items >= kUnlockedFrom) {
+            state_ = PyEval_SaveThread();
+        }
+    }
+    ~BatchUnlock() {
+        if (state_ != nullptr) {
+            PyEval_RestoreThread(state_);
+        }
+    }
+    BatchUnlock(const BatchUnlock&) = delete;
+    BatchUnlock& operator=(const BatchUnlock&) = delete;
+
+private:
+    PyThreadState* state_ = nullptr;
+};
+
+std::string hexCode(std::uint32_t code) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(code));
+    return digits;
+}
+
+py::str shownText(const char* text, bool keepPadding) {
+    std::string_view shown(text);
+    if (!keepPadding) {
+        shown = withoutPadding(shown);
+    }
+    return {shown.data(), shown.size()};  // symbol characters only: ASCII
+}
+
+std::uint32_t encodeWord(const py::handle& word, const PythonModel* model) {
+    const PythonModel& chosenModel = chosen(model);
+    return chosenModel.coder().encodeWalk(wordBytes(word).data(), chosenModel.model().table()).code;
+}
+
+py::str decodeCode(const py::handle& code, bool keepPadding, const PythonModel* model) {
+    const PythonModel& chosenModel = chosen(model);
+    char text[kTextCapacity];
+    chosenModel.coder().decode(codeOf(code), text, kTextCapacity, chosenModel.model().table());
+    return shownText(text, keepPadding);
+}
+
+WordAnalysis analysed(const py::handle& word, const PythonModel* model) {
+    return chosen(model).analyser().analyse(wordBytes(word), false);
+}
+
+// The fields of wordcode check --json, with the word as it was given.
+py::dict checkWord(const py::handle& word, const PythonModel* model) {
+    const WordAnalysis analysis = analysed(word, model);
+    py::dict result;
+    result["word"] = word;
+    result["code"] = hexCode(analysis.code);
+    result["fits"] = analysis.fits;
+    result["exact"] = analysis.exact;
+    result["decoded"] = shownText(analysis.decoded.c_str(), false);
+    result["bits"] = static_cast<double>(shownTenths(analysis)) / 10.0;
+    return result;
+}
+
+py::array_t<std::uint32_t> encodeMany(const py::handle& words, const PythonModel* model) {
+    const WordItems items(words);
+    std::vector<py::ssize_t> shape = items.shape();
+    if (!items.fromArray()) {
+        shape = {static_cast<py::ssize_t>(items.size())};
+    }
+    py::array_t<std::uint32_t> codes(shape);
+    {
+        const BatchUnlock unlocked(items.size());
+        chosen(model).batch().encode(items.pointers(), items.size(), codes.mutable_data());
+    }
+    return codes;
+}
+
+py::list decodeMany(const py::handle& codes, bool keepPadding, const PythonModel* model) {
+    const std::vector<std::uint32_t> values = codesOf(codes);
+    const BatchCoder& batch = chosen(model).batch();
+    py::list texts(values.size());
+    std::vector<char> block(std::min(values.size(), kDecodeBlock) * kTextCapacity);
+    for (std::size_t first = 0; first < values.size(); first += kDecodeBlock) {
+        const std::size_t count = std::min(kDecodeBlock, values.size() - first);
+        {
+            const BatchUnlock unlocked(count);
+            batch.decode(values.data() + first, count, block.data(), kTextCapacity);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            texts[first + i] = shownText(block.data() + i * kTextCapacity, keepPadding);
+        }
+    }
+    return texts;
+}
+
+// The groups of wordcode collisions --json: each code that two or more
+// keys share, in code order, with each key's first spelling as it was given.
+py::list collisionGroups(const py::handle& words, const PythonModel* model) {
+    const PythonModel& chosenModel = chosen(model);
+    // The store holds a key's first spelling after a 2-byte length, and a
+    // list's line at most 4096 bytes.
+    const WordItems items(words, tools::kMaxWordBytes, true);
+    std::vector<std::uint32_t> codes(items.size());
+    std::vector<std::size_t> firstItem;  // of each key, in the order the store saw them
+    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> groups;
+    {
+        const BatchUnlock unlocked(items.size());
+        chosenModel.batch().encode(items.pointers(), items.size(), codes.data());
+        KeyStore store(chosenModel.coder());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string_view word = items.word(i);
+            if (word.empty()) {
+                continue;  // as a blank line in a list, no word
+            }
+            if (store.add(word, keyOf(chosenModel.coder(), word), codes[i])) {
+                firstItem.push_back(i);
+            }
+        }
+        store.collisions([&](std::uint32_t code, const std::vector<std::string_view>& /*spellings*/,
+                             const std::vector<std::size_t>& keys) {
+            std::vector<std::size_t> members;
+            members.reserve(keys.size());
+            for (const std::size_t key : keys) {
+                members.push_back(firstItem[key]);
+            }
+            groups.emplace_back(code, std::move(members));
+        });
+    }
+    py::list result;
+    for (const auto& [code, members] : groups) {
+        py::list spellings;
+        for (const std::size_t member : members) {
+            spellings.append(items.item(member));
+        }
+        py::dict group;
+        group["code"] = hexCode(code);
+        group["words"] = spellings;
+        result.append(group);
+    }
+    return result;
+}
+
+}  // namespace
+
+void bindCoding(py::module_& module) {
+    const auto model = py::arg("model") = py::none();
+    module.def("encode", &encodeWord, py::arg("word"), py::kw_only(), model,
+               "The 32-bit code of a word (str as its UTF-8 bytes, or bytes).");
+    module.def("decode", &decodeCode, py::arg("code"), py::arg("keep_padding") = false,
+               py::kw_only(), model,
+               "The text a code decodes to, without the padding spaces at its end unless "
+               "keep_padding.");
+    module.def(
+        "fits",
+        [](const py::handle& word, const PythonModel* chosenModel) {
+            return analysed(word, chosenModel).fits;
+        },
+        py::arg("word"), py::kw_only(), model,
+        "Whether the word comes back from its code as the coder sees it: case folded, other "
+        "characters as spaces, with room in the report's 20-byte buffer.");
+    module.def(
+        "exact",
+        [](const py::handle& word, const PythonModel* chosenModel) {
+            return analysed(word, chosenModel).exact;
+        },
+        py::arg("word"), py::kw_only(), model,
+        "Whether the word comes back as it went in, but for upper case folded to lower case.");
+    module.def("check", &checkWord, py::arg("word"), py::kw_only(), model,
+               "The fields of wordcode check --json: word, code, fits, exact, decoded, bits.");
+    module.def("encode_many", &encodeMany, py::arg("words"), py::kw_only(), model,
+               "The codes of many words as a numpy array of uint32 (of the words' shape when "
+               "they come as a numpy array).");
+    module.def("decode_many", &decodeMany, py::arg("codes"), py::arg("keep_padding") = false,
+               py::kw_only(), model, "The texts of many codes, as a list of str.");
+    module.def("collisions", &collisionGroups, py::arg("words"), py::kw_only(), model,
+               "The groups of wordcode collisions --json: the codes that two or more distinct "
+               "words share, in code order, as dicts of code and words.");
+}
+
+}  // namespace wordcode::python

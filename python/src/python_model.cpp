@@ -1,0 +1,62 @@
+#include "python_model.h"
+
+#include <pybind11/pybind11.h>
+
+#include <utility>
+
+#include "trainer.h"
+
+namespace py = pybind11;
+
+namespace wordcode::python {
+
+PythonModel::PythonModel(Model model)
+    : model_(std::move(model)), batch_(model_.table()), analyser_(coder_, model_.table()) {}
+
+const PythonModel& PythonModel::builtIn() {
+    static const PythonModel model(Model::builtIn());
+    return model;
+}
+
+std::unique_ptr<PythonModel> parsedModel(std::string_view text, const std::string& source) {
+    ModelFileResult result = parseModelFile(text, source);
+    if (!result.model) {
+        throw py::value_error(result.error.message());
+    }
+    return std::make_unique<PythonModel>(std::move(*result.model));
+}
+
+std::string modelText(const PythonModel& model) {
+    return modelFileText(model.model(),
+                         {"written by the wordcode Python module " WORDCODE_VERSION});
+}
+
+std::unique_ptr<PythonModel> trainedModel(const WordItems& words, const TrainingRequest& request) {
+    std::vector<std::string> lines;
+    lines.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        lines.emplace_back(words.word(i));
+    }
+    tools::TrainingSettings settings;
+    settings.heldOutPercent = request.heldOutPercent;
+    settings.threads = request.threads;
+    tools::TrainingResult result;
+    {
+        const py::gil_scoped_release unlocked;
+        result = tools::trainModelOnWords(lines, settings);
+    }
+    if (!result.error.empty()) {
+        throw py::value_error(result.error == "no words"
+                                  ? std::string("no words to train on: every one is empty or "
+                                                "holds an apostrophe")
+                                  : result.error);
+    }
+    std::string fault;
+    auto model = Model::fromTable(result.table, request.trainedOn, &fault);
+    if (!model) {
+        throw py::value_error("the trained table is not sound: " + fault);
+    }
+    return std::make_unique<PythonModel>(std::move(*model));
+}
+
+}  // namespace wordcode::python

@@ -1,0 +1,59 @@
+"""Types of the extension module that wordcode's functions come from."""
+
+import os
+from typing import Iterable, Optional, TypedDict, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+Word = Union[str, bytes]
+Words = Union[Iterable[Word], npt.NDArray[np.str_], npt.NDArray[np.bytes_], npt.NDArray[np.object_]]
+Codes = Union[Iterable[int], npt.NDArray[np.integer]]
+Path = Union[str, bytes, os.PathLike]
+
+
+class Check(TypedDict):
+    word: Word
+    code: str  # 8 upper-case hexadecimal digits, as wordcode check --json gives it
+    fits: bool
+    exact: bool
+    decoded: str
+    bits: float
+
+
+class CollisionGroup(TypedDict):
+    code: str
+    words: list[Word]
+
+
+class Model:
+    @staticmethod
+    def builtin() -> "Model": ...
+    @staticmethod
+    def load(path: Path) -> "Model": ...
+    @staticmethod
+    def from_text(text: Union[str, bytes], source: str = "<text>") -> "Model": ...
+    @staticmethod
+    def train(words: Words, held_out: float = 0.2, *, threads: Optional[int] = None,
+              name: Optional[str] = None) -> "Model": ...
+    def save(self, path: Path) -> None: ...
+    def to_text(self) -> str: ...
+    @property
+    def fingerprint(self) -> str: ...
+    @property
+    def trained_on(self) -> list[str]: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+
+def encode(word: Word, *, model: Optional[Model] = None) -> int: ...
+def decode(code: int, keep_padding: bool = False, *, model: Optional[Model] = None) -> str: ...
+def fits(word: Word, *, model: Optional[Model] = None) -> bool: ...
+def exact(word: Word, *, model: Optional[Model] = None) -> bool: ...
+def check(word: Word, *, model: Optional[Model] = None) -> Check: ...
+def encode_many(words: Words, *, model: Optional[Model] = None) -> npt.NDArray[np.uint32]: ...
+def decode_many(codes: Codes, keep_padding: bool = False, *,
+                model: Optional[Model] = None) -> list[str]: ...
+def collisions(words: Words, *, model: Optional[Model] = None) -> list[CollisionGroup]: ...
