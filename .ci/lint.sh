@@ -13,4 +13,8 @@ echo "lint: clang-format clean"
 cmake -S . -B build-tidy -DWORDCODE_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
 checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp' 'analysis/*.cpp')
 echo "$checked" | xargs -P "$(nproc)" -n 4 clang-tidy -p build-tidy --quiet
+python_db=$(mktemp -d)
+/usr/bin/python3 .ci/python_tidy_db.py "$python_db"
+git ls-files 'python/src/*.cpp' | xargs -P "$(nproc)" -n 2 clang-tidy -p "$python_db" --quiet
+rm -rf "$python_db"
 echo "lint: clang-tidy clean"

@@ -35,9 +35,9 @@ public:
     // with the first spelling of each key in the order they came, and the
     // keys' places in that order (0 for the first key added), by which a
     // caller finds what it knows of each.
-    using GroupHandler = std::function<void(std::uint32_t code,
-                                            const std::vector<std::string_view>& spellings,
-                                            const std::vector<std::size_t>& keys)>;
+    using GroupHandler =
+        std::function<void(std::uint32_t code, const std::vector<std::string_view>& spellings,
+                           const std::vector<std::size_t>& keys)>;
     CollisionCounts collisions(const GroupHandler& report = {}) const;
 
 private:

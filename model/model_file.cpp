@@ -200,7 +200,8 @@ ModelFileResult loadModelFile(const std::string& path) {
     std::string text;
     char chunk[1 << 14];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxModelFileBytes) {
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
+           text.size() <= kMaxModelFileBytes) {
         text.append(chunk, got);
     }
     const int readError = std::ferror(file) != 0 ? errno : 0;

@@ -48,11 +48,11 @@ struct TrainingResult {
 
 TrainingResult trainModel(const std::vector<std::string>& lists, const TrainingSettings& settings);
 
-// The same on words in memory, each as a line of a list would be: empty
+// The same on words in memory, each as a line of a list is: empty
 // ones and those with an apostrophe are skipped, as are faulty ones, which
 // a caller that can name them should refuse first. Without a single word,
 // error is "no words".
-TrainingResult trainModelOnWords(const std::vector<std::string>& words,
+TrainingResult trainModelOnWords(const std::vector<std::string>& lines,
                                  const TrainingSettings& settings);
 
 }  // namespace wordcode::tools

@@ -43,19 +43,11 @@ void addWords(const std::vector<std::string>& lines, const WordCoder& coder,
     for (const std::string& line : lines) {
         ++counts.lines;
         switch (kindOfLine(line)) {
-            case LineKind::word:
-                words.push_back(normalizedWord(coder, line));
-                break;
-            case LineKind::empty:
-                ++counts.empty;
-                break;
-            case LineKind::apostrophe:
-                ++counts.apostrophes;
-                break;
+            case LineKind::word: words.push_back(normalizedWord(coder, line)); break;
+            case LineKind::empty: ++counts.empty; break;
+            case LineKind::apostrophe: ++counts.apostrophes; break;
             case LineKind::tooLong:
-            case LineKind::holdsNul:
-                ++counts.faulty;
-                break;
+            case LineKind::holdsNul: ++counts.faulty; break;
         }
     }
     mergeNew(words, sorted);

@@ -55,26 +55,26 @@ std::string_view bytesOf(py::handle word, std::size_t position, std::size_t maxB
     return bytes;
 }
 
-// Appends code point to out as UTF-8; false for one that has no UTF-8 form.
+// Appends code point to out as UTF-8; false for one that has no UTF-8 form:
+// a surrogate, which stands for half a character, or a value past U+10FFFF.
 bool appendUtf8(std::uint32_t point, std::string& out) {
+    if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+        return false;
+    }
     if (point < 0x80) {
         out += static_cast<char>(point);
     } else if (point < 0x800) {
         out += static_cast<char>(0xC0 | (point >> 6));
         out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point >= 0xD800 && point <= 0xDFFF) {
-        return false;  // a surrogate stands for half a character
     } else if (point < 0x10000) {
         out += static_cast<char>(0xE0 | (point >> 12));
         out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point <= 0x10FFFF) {
+    } else {
         out += static_cast<char>(0xF0 | (point >> 18));
         out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        return false;
     }
     return true;
 }
