@@ -10,6 +10,11 @@ build="cmake g++ make libcli11-dev"
 # wamerican: the word list the context model is trained on and judged by;
 # witalian: a list in another language, on which the tests train a model.
 tests="libgtest-dev libbenchmark-dev wamerican witalian"
+# The playground page (emscripten) and its browser test (chromium, node, npm).
+tests="$tests emscripten chromium nodejs"
+# Debian's npm only where there is no npm: a Node.js from elsewhere
+# (NodeSource's nodejs package) brings its own, which Debian's conflicts with.
+command -v npm > /dev/null 2>&1 || tests="$tests npm"
 if [ "${1:-}" = "--build" ]; then
     shift
     tests=""
