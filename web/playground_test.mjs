@@ -370,6 +370,22 @@ async function scenario(browser, label, address, served) {
   await checkList(page, `${label}, ${many.length} pasted words`, many, null);
   same(`${label}: the table says it shows the first ${MAX_ROWS} words only`,
     await page.$eval('#rows-note', (note) => !note.hidden && /first 500 of 20,000/.test(note.textContent)), true);
+  same(`${label}: a list too long for the address leaves it without a list, and says so`,
+    await page.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]), ['', true]);
+
+  // Lines that wordcode skips (too long, holding a NUL) are shown as not
+  // coded and left out of the figures, as wordcode leaves them out.
+  const odd = ['apple', 'x'.repeat(5000), 'a\u0000b', 'Zeus'];
+  await pasteWords(page, odd.join('\n'));
+  await coded(page, 2);
+  const stats = JSON.parse(wordcode(['stats', '--json'], { input: odd.join('\n') + '\n', statuses: [2] }).stdout);
+  const codes = wordcode(['encode', odd[0], odd[3]]).stdout.trim().split('\n');
+  same(`${label}: lines wordcode skips are rows marked not coded, outside the figures`,
+    await page.evaluate(() => [[...document.querySelectorAll('#word-table tbody tr')]
+      .map((tr) => [tr.dataset.word.length, tr.dataset.refused ?? null, tr.dataset.code ?? null]),
+    document.getElementById('sum-words').dataset.value, !document.getElementById('skipped-note').hidden]),
+    [[[5, null, codes[0]], [5000, 'true', null], [3, 'true', null], [4, null, codes[1]]],
+      String(stats.words), true]);
 
   // The fragment alone fills the page, with no typing.
   const shared = await browser.newPage();
