@@ -23,6 +23,7 @@
   // The bars are drawn on one scale, so that the 32-bit mark lines up.
   const BAR_BITS = 64;
   const FRAGMENT_PREFIX = '#words=';
+  const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
   const byId = (id) => document.getElementById(id);
   const wordsArea = byId('words');
@@ -45,7 +46,10 @@
     for (const line of text.split('\n')) {
       const word = line.endsWith('\r') ? line.slice(0, -1) : line;
       if (word !== '') {
-        words.push(word);
+        // A lone surrogate has no UTF-8 form (the conversion to the coder
+        // would take the next character with it): it becomes U+FFFD, as
+        // wordcode shows a byte that is not UTF-8.
+        words.push(word.replace(LONE_SURROGATE, '\uFFFD'));
       }
     }
     return words;
@@ -281,7 +285,7 @@
         'characters), so the address holds no list.';
     }
     show(byId('fragment-note'), note);
-    if (fragment === (location.hash === '' ? '' : location.hash)) {
+    if (fragment === location.hash) {
       return;
     }
     fragmentWritten = fragment;
@@ -326,21 +330,19 @@
   function decodeBox() {
     const output = byId('decode-output');
     const text = byId('decode-input').value.trim();
-    output.classList.remove('error-text');
+    delete output.dataset.text;
+    delete output.dataset.error;
     if (text === '') {
       output.textContent = '';
-      delete output.dataset.text;
       return;
     }
     // Codes as wordcode reads them: 1 to 8 hexadecimal digits, with or without 0x.
     const digits = /^0[xX]/.test(text) ? text.slice(2) : text;
     if (!/^[0-9A-Fa-f]{1,8}$/.test(digits)) {
-      delete output.dataset.text;
       output.dataset.error = 'true';
       output.textContent = `${JSON.stringify(text)} is not a code: expected 1 to 8 hexadecimal digits, with or without 0x`;
       return;
     }
-    delete output.dataset.error;
     const decoded = playground.decode(parseInt(digits, 16));
     output.dataset.text = decoded;
     output.textContent = decoded === '' ? '(nothing but padding)' : decoded;

@@ -374,17 +374,22 @@ async function scenario(browser, label, address, served) {
     await page.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]), ['', true]);
 
   // Lines that wordcode skips (too long, holding a NUL) are shown as not
-  // coded and left out of the figures, as wordcode leaves them out.
-  const odd = ['apple', 'x'.repeat(5000), 'a\u0000b', 'Zeus'];
+  // coded and left out of the figures, as wordcode leaves them out; a lone
+  // surrogate, which has no UTF-8 form, is coded as U+FFFD and takes
+  // nothing of the next line with it.
+  const odd = ['apple', 'x'.repeat(5000), 'a\u0000b', 'Zeus', 'ab\uD800', 'cd'];
+  const refused = new Set([1, 2]);
   await pasteWords(page, odd.join('\n'));
-  await coded(page, 2);
-  const stats = JSON.parse(wordcode(['stats', '--json'], { input: odd.join('\n') + '\n', statuses: [2] }).stdout);
-  const codes = wordcode(['encode', odd[0], odd[3]]).stdout.trim().split('\n');
+  await coded(page, odd.length - refused.size);
+  const wellFormed = odd.map((word) => word.replace('\uD800', '\uFFFD'));
+  const stats = JSON.parse(wordcode(['stats', '--json'], { input: wellFormed.join('\n') + '\n', statuses: [2] })
+    .stdout);
+  const codes = wordcode(['encode', ...wellFormed.filter((_, i) => !refused.has(i))]).stdout.trim().split('\n');
   same(`${label}: lines wordcode skips are rows marked not coded, outside the figures`,
     await page.evaluate(() => [[...document.querySelectorAll('#word-table tbody tr')]
-      .map((tr) => [tr.dataset.word.length, tr.dataset.refused ?? null, tr.dataset.code ?? null]),
+      .map((tr) => [tr.dataset.word, tr.dataset.refused ?? null, tr.dataset.code ?? null]),
     document.getElementById('sum-words').dataset.value, !document.getElementById('skipped-note').hidden]),
-    [[[5, null, codes[0]], [5000, 'true', null], [3, 'true', null], [4, null, codes[1]]],
+    [wellFormed.map((word, i) => [word, refused.has(i) ? 'true' : null, refused.has(i) ? null : codes.shift()]),
       String(stats.words), true]);
 
   // The fragment alone fills the page, with no typing.
