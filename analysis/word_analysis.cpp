@@ -41,6 +41,13 @@ std::string keyOf(const WordCoder& coder, std::string_view word) {
     return key;
 }
 
+const char* verdictOf(const WordAnalysis& analysis) {
+    if (analysis.exact) {
+        return "exact";
+    }
+    return analysis.fits ? "fits after folding" : "does not fit";
+}
+
 long shownTenths(const WordAnalysis& analysis) {
     const double tenths = analysis.bits * 10.0;
     return analysis.fits ? std::lround(tenths) : std::lround(std::ceil(tenths));

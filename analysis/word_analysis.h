@@ -52,6 +52,10 @@ private:
     double modelBits_[kSymbolCount][kSymbolCount];  // [previous index][next index]
 };
 
+// The verdict as wordcode check words it: "exact", "fits after folding" or
+// "does not fit".
+const char* verdictOf(const WordAnalysis& analysis);
+
 // A bits figure in tenths, as shown: to the nearest tenth, but a word that
 // does not fit is rounded up, so that it never shows 32.0 or less.
 long shownTenths(const WordAnalysis& analysis);

@@ -50,13 +50,6 @@ void printExplanation(const WordAnalysis& analysis) {
     }
 }
 
-const char* verdictOf(const WordAnalysis& analysis) {
-    if (analysis.exact) {
-        return "exact";
-    }
-    return analysis.fits ? "fits after folding" : "does not fit";
-}
-
 void printJson(std::string_view word, const WordAnalysis& analysis) {
     char code[9] = {};
     formatCode(analysis.code, code);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bits_histogram.h"
 #include "commands.h"
 #include "hex_code.h"
 #include "item_source.h"
@@ -27,22 +28,11 @@ constexpr std::size_t kRadixSymbols = 5;
 // value. Those are bounded too, since a line holds at most kMaxLineBytes
 // symbols, so memory never grows with the number of words.
 constexpr std::uint32_t kTenthsInArray = 10 * 1024;
-constexpr std::size_t kBucketBits = 4;
-constexpr std::size_t kBuckets = 16;                       // 0 to 64 bits, and one for the rest
-constexpr std::size_t kMarkBucket = 32 / kBucketBits - 1;  // the one that ends at 32 bits
+constexpr std::size_t kBucketBits = kHistogramBucketBits;
+constexpr std::size_t kBuckets = kHistogramBuckets;
+constexpr std::size_t kMarkBucket = kHistogramMarkBucket;
 constexpr int kBarWidth = 40;
 constexpr std::size_t kWordsPerProgressCheck = 4096;
-
-// Each bucket holds the words above its lower bound up to and including its
-// upper one, so that a word of exactly 32 bits, which fits, lies left of
-// the 32-bit mark. The first bucket takes 0 as well.
-std::size_t bucketOf(double bits) {
-    if (bits <= 0) {
-        return 0;
-    }
-    const auto bucket = static_cast<std::size_t>(std::ceil(bits / kBucketBits)) - 1;
-    return bucket < kBuckets ? bucket : kBuckets;
-}
 
 struct Totals {
     explicit Totals(const WordCoder& coder) : keys(std::make_unique<KeyStore>(coder)) {}
@@ -84,7 +74,7 @@ struct Totals {
         } else {
             ++tenthsAbove[tenth];
         }
-        ++buckets[bucketOf(analysis.bits)];
+        ++buckets[histogramBucketOf(analysis.bits)];
     }
 
     // The collision groups, once every word is in; the keys are let go.

@@ -13,6 +13,11 @@ build="cmake g++ make libcli11-dev"
 python="python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11
     python3-pytest python3-hypothesis"
 tests="libgtest-dev libbenchmark-dev wamerican witalian $python"
+# The playground page (emscripten) and its browser test (chromium, node, npm).
+tests="$tests emscripten chromium nodejs"
+# Debian's npm only where there is no npm: a Node.js from elsewhere
+# (NodeSource's nodejs package) brings its own, which Debian's conflicts with.
+command -v npm > /dev/null 2>&1 || tests="$tests npm"
 if [ "${1:-}" = "--build" ]; then
     shift
     tests=""

@@ -1,0 +1,426 @@
+// The playground page: reads the word list from the text area (or from the
+// address's #words= fragment), has the coder in WebAssembly analyse it and
+// draws the table, the summary and the histogram.
+'use strict';
+
+(function () {
+  // At most this many table rows are drawn: a row's bar is a dozen
+  // elements, and a page of a hundred thousand rows would stall the browser.
+  // The summary and the histogram always cover every word.
+  const MAX_ROWS = 500;
+  // Words handed to the coder in one call; the page checks the time after
+  // each call and lets the browser breathe every LONGEST_SLICE_MS, so a long
+  // pasted list never freezes it, and typing more stops the coding under way.
+  const WORDS_PER_CALL = 2000;
+  const LONGEST_SLICE_MS = 40;
+  // Typing waits this long for the next key before the list is coded again.
+  const TYPING_PAUSE_MS = 120;
+  // An address longer than this is not kept: browsers refuse or cut
+  // addresses of a few megabytes, and a cut list would be a wrong one.
+  const MAX_FRAGMENT_CHARACTERS = 100000;
+  // As wordcode reads a model file.
+  const MAX_MODEL_BYTES = 1 << 20;
+  // The bars are drawn on one scale, so that the 32-bit mark lines up.
+  const BAR_BITS = 64;
+  const FRAGMENT_PREFIX = '#words=';
+  const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+  const byId = (id) => document.getElementById(id);
+  const wordsArea = byId('words');
+  const tableBody = document.querySelector('#word-table tbody');
+  const results = byId('results');
+
+  let playground = null;  // the coder, once the WebAssembly module is ready
+  let run = 0;            // the coding under way; a newer one stops it
+  let typingTimer = 0;
+  let fragmentWritten = null;  // the fragment this page wrote last
+
+  // One word a line, as wordcode reads a list: a CR before the LF belongs
+  // to the line end, a byte-order mark at the start is skipped, and empty
+  // lines are not words. A line of spaces is a word, as it is to wordcode.
+  function wordsOf(text) {
+    if (text.startsWith('\uFEFF')) {
+      text = text.slice(1);
+    }
+    const words = [];
+    for (const line of text.split('\n')) {
+      const word = line.endsWith('\r') ? line.slice(0, -1) : line;
+      if (word !== '') {
+        // A lone surrogate has no UTF-8 form (the conversion to the coder
+        // would take the next character with it): it becomes U+FFFD, as
+        // wordcode shows a byte that is not UTF-8.
+        words.push(word.replace(LONE_SURROGATE, '\uFFFD'));
+      }
+    }
+    return words;
+  }
+
+  function show(element, text) {
+    element.textContent = text;
+    element.hidden = text === '';
+  }
+
+  function percentLine(count, percent) {
+    return `${count.toLocaleString('en')} (${percent} %)`;
+  }
+
+  function symbolName(symbol) {
+    return symbol === ' ' ? 'space' : `'${symbol}'`;
+  }
+
+  // The bits of each symbol as segments of one bar, from the running total
+  // before it to the one after it, with the 32-bit mark across the bar.
+  function barOf(row) {
+    const bar = document.createElement('div');
+    bar.className = 'bar';
+    bar.setAttribute('role', 'img');
+    const figure = (row.tenths / 10).toFixed(1);
+    bar.setAttribute('aria-label', `${figure} bits, ${row.fits ? 'within' : 'over'} the 32`);
+    let before = 0;
+    row.symbols.forEach((cost, i) => {
+      const from = Math.min(before, BAR_BITS);
+      const to = Math.min(cost.total, BAR_BITS);
+      before = cost.total;
+      if (to <= from) {
+        return;
+      }
+      const segment = document.createElement('span');
+      segment.className = 'sym' + (i % 2 ? ' alt' : '') + (cost.padding ? ' padding' : '') +
+        (cost.coded ? '' : ' uncoded');
+      segment.style.left = `${(100 * from) / BAR_BITS}%`;
+      segment.style.width = `${(100 * (to - from)) / BAR_BITS}%`;
+      segment.textContent = cost.symbol === ' ' ? '␣' : cost.symbol;
+      segment.title = `${symbolName(cost.symbol)}${cost.padding ? ' (padding)' : ''}` +
+        `${cost.coded ? '' : ' (past the 32 bits)'}: ${cost.bits.toFixed(1)} bits, ` +
+        `${cost.total.toFixed(1)} in all`;
+      bar.appendChild(segment);
+    });
+    const mark = document.createElement('span');
+    mark.className = 'mark';
+    mark.style.left = `${(100 * 32) / BAR_BITS}%`;
+    bar.appendChild(mark);
+    return bar;
+  }
+
+  function cell(tag, className, label, content) {
+    const element = document.createElement(tag);
+    element.className = className;
+    element.dataset.label = label;
+    if (typeof content === 'string') {
+      element.textContent = content;
+    } else if (content) {
+      element.appendChild(content);
+    }
+    return element;
+  }
+
+  function rowElement(word, row) {
+    const tr = document.createElement('tr');
+    tr.dataset.word = word;
+    const wordCell = cell('th', 'word', 'Word', word);
+    wordCell.scope = 'row';
+    tr.appendChild(wordCell);
+    if (row.refused) {
+      tr.dataset.refused = 'true';
+      const reason = cell('td', 'verdict', 'Verdict', `not coded: ${row.refused}`);
+      reason.colSpan = 4;
+      tr.appendChild(reason);
+      return tr;
+    }
+    tr.dataset.code = row.code;
+    tr.dataset.fits = String(row.fits);
+    tr.dataset.exact = String(row.exact);
+    tr.appendChild(cell('td', 'code', 'Code', row.code));
+    const verdict = document.createElement('span');
+    verdict.className = row.fits ? 'fits-yes' : 'fits-no';
+    verdict.textContent = row.verdict;
+    tr.appendChild(cell('td', 'verdict', 'Verdict', verdict));
+    tr.appendChild(cell('td', 'decoded', 'Decoded', row.decoded));
+    const bits = cell('td', 'bits', 'Bits', barOf(row));
+    const figure = document.createElement('span');
+    figure.className = 'bar-figure';
+    figure.textContent = `${(row.tenths / 10).toFixed(1)} bits`;
+    bits.appendChild(figure);
+    tr.appendChild(bits);
+    return tr;
+  }
+
+  function drawHistogram(summary) {
+    const chart = byId('histogram');
+    chart.textContent = '';
+    const largest = Math.max(1, ...summary.histogram.map((bucket) => bucket.words));
+    summary.histogram.forEach((bucket, i) => {
+      const last = i === summary.histogram.length - 1;
+      const range = last ? `${bucket.fromBits}+` : `${bucket.fromBits}–${bucket.fromBits + 4}`;
+      const item = document.createElement('div');
+      item.className = 'bucket' + (i === summary.markBucket ? ' mark' : '') +
+        (i > summary.markBucket ? ' over' : '');
+      item.setAttribute('role', 'listitem');
+      item.dataset.fromBits = String(bucket.fromBits);
+      item.dataset.words = String(bucket.words);
+      item.setAttribute('aria-label', `${range} bits: ${bucket.words} words` +
+        (i > summary.markBucket ? ', over 32 bits' : ''));
+      const count = document.createElement('span');
+      count.className = 'count';
+      count.textContent = bucket.words ? bucket.words.toLocaleString('en') : '';
+      const plot = document.createElement('span');
+      plot.className = 'plot';
+      const column = document.createElement('span');
+      column.className = 'column';
+      column.style.height = `${(100 * bucket.words) / largest}%`;
+      plot.appendChild(column);
+      const label = document.createElement('span');
+      label.className = 'range';
+      label.textContent = last ? range : String(bucket.fromBits);
+      item.append(count, plot, label);
+      chart.appendChild(item);
+    });
+  }
+
+  function drawSummary(summary, words) {
+    const wordsCell = byId('sum-words');
+    wordsCell.dataset.value = String(summary.words);
+    wordsCell.textContent = summary.words.toLocaleString('en');
+    const fit = byId('sum-fit');
+    fit.dataset.value = String(summary.fit);
+    fit.dataset.percent = summary.fitPercent;
+    fit.textContent = percentLine(summary.fit, summary.fitPercent);
+    const exact = byId('sum-exact');
+    exact.dataset.value = String(summary.exact);
+    exact.dataset.percent = summary.exactPercent;
+    exact.textContent = percentLine(summary.exact, summary.exactPercent);
+    const groups = byId('sum-groups');
+    groups.dataset.value = String(summary.collisionGroups);
+    groups.textContent = summary.collisionGroups === 0 ? '0'
+      : `${summary.collisionGroups.toLocaleString('en')} (${summary.collidingWords.toLocaleString('en')} words)`;
+
+    const list = byId('group-list');
+    list.textContent = '';
+    for (const group of summary.groups) {
+      const item = document.createElement('li');
+      item.dataset.code = group.code;
+      const code = document.createElement('code');
+      code.textContent = group.code;
+      item.append(code, `: ${group.words.join(', ')}`);
+      list.appendChild(item);
+    }
+    if (summary.collisionGroups > summary.groups.length) {
+      const item = document.createElement('li');
+      item.textContent = `and ${summary.collisionGroups - summary.groups.length} groups more`;
+      list.appendChild(item);
+    }
+    byId('groups').hidden = summary.collisionGroups === 0;
+
+    show(byId('skipped-note'), summary.skipped === 0 ? ''
+      : `${summary.skipped} lines are not words to the coder (longer than 4096 bytes, or holding a ` +
+        'NUL character), as wordcode skips them; they are not counted.');
+    show(byId('rows-note'), words.length <= MAX_ROWS ? ''
+      : `The table shows the first ${MAX_ROWS} of ${words.length.toLocaleString('en')} words; ` +
+        'the summary and the histogram cover them all.');
+    drawHistogram(summary);
+  }
+
+  // Marks the rows whose code two or more distinct words share, in words
+  // as well as in colour.
+  function markShared() {
+    for (const tr of tableBody.rows) {
+      if (!tr.dataset.code || !playground.isShared(parseInt(tr.dataset.code, 16))) {
+        continue;
+      }
+      tr.classList.add('shared');
+      const mark = document.createElement('span');
+      mark.className = 'shared-mark';
+      mark.textContent = 'shares a code';
+      tr.querySelector('td.verdict').append(' ', mark);
+    }
+  }
+
+  // Codes the list in slices, so that the page stays responsive; a newer
+  // run (more typing, another model) stops this one at its next slice.
+  function codeList(words) {
+    const thisRun = ++run;
+    results.dataset.state = 'working';
+    tableBody.textContent = '';
+    playground.startList();
+    let next = 0;
+    const step = () => {
+      if (thisRun !== run) {
+        return;
+      }
+      const sliceEnd = performance.now() + LONGEST_SLICE_MS;
+      const rows = document.createDocumentFragment();
+      while (next < words.length && performance.now() < sliceEnd) {
+        const batch = words.slice(next, next + WORDS_PER_CALL);
+        const detailed = playground.addWords(batch.join('\n'), Math.max(0, MAX_ROWS - next));
+        detailed.forEach((row, i) => rows.appendChild(rowElement(batch[i], row)));
+        next += batch.length;
+      }
+      tableBody.appendChild(rows);
+      if (next < words.length) {
+        byId('status').textContent = `Coding… ${next.toLocaleString('en')} of ` +
+          `${words.length.toLocaleString('en')} words`;
+        setTimeout(step, 0);
+        return;
+      }
+      drawSummary(playground.summary(), words);
+      markShared();
+      byId('status').textContent = words.length === 0 ? 'No words yet: type some above.'
+        : `Coded ${words.length.toLocaleString('en')} words with the model ${playground.fingerprint()}.`;
+      results.dataset.state = 'done';
+    };
+    step();
+  }
+
+  function fragmentOf(words) {
+    return words.length === 0 ? '' : FRAGMENT_PREFIX + encodeURIComponent(words.join('\n'));
+  }
+
+  // Keeps the address's fragment the list's, without a history entry per key.
+  function writeFragment(words) {
+    let fragment = fragmentOf(words);
+    let note = '';
+    if (fragment.length > MAX_FRAGMENT_CHARACTERS) {
+      fragment = '';
+      note = `This list is too long to keep in the address (over ${MAX_FRAGMENT_CHARACTERS.toLocaleString('en')} ` +
+        'characters), so the address holds no list.';
+    }
+    show(byId('fragment-note'), note);
+    if (fragment === location.hash) {
+      return;
+    }
+    fragmentWritten = fragment;
+    const address = location.href.split('#')[0] + fragment;
+    try {
+      history.replaceState(history.state, '', address);
+    } catch (error) {
+      location.replace(address);  // where history refuses, as some browsers do for file:
+    }
+  }
+
+  // The list in the address, or null when it has none or cannot be read.
+  function fragmentWords() {
+    if (!location.hash.startsWith(FRAGMENT_PREFIX)) {
+      return null;
+    }
+    try {
+      return decodeURIComponent(location.hash.slice(FRAGMENT_PREFIX.length));
+    } catch (error) {
+      show(byId('fragment-note'), 'The address holds a word list that is not valid percent-encoding: ' +
+        'it was not read.');
+      return null;
+    }
+  }
+
+  function listChanged() {
+    clearTimeout(typingTimer);
+    typingTimer = 0;
+    const words = wordsOf(wordsArea.value);
+    writeFragment(words);
+    codeList(words);
+  }
+
+  function readFragment() {
+    const text = fragmentWords();
+    if (text !== null) {
+      wordsArea.value = text;
+    }
+    listChanged();
+  }
+
+  function decodeBox() {
+    const output = byId('decode-output');
+    const text = byId('decode-input').value.trim();
+    delete output.dataset.text;
+    delete output.dataset.error;
+    if (text === '') {
+      output.textContent = '';
+      return;
+    }
+    // Codes as wordcode reads them: 1 to 8 hexadecimal digits, with or without 0x.
+    const digits = /^0[xX]/.test(text) ? text.slice(2) : text;
+    if (!/^[0-9A-Fa-f]{1,8}$/.test(digits)) {
+      output.dataset.error = 'true';
+      output.textContent = `${JSON.stringify(text)} is not a code: expected 1 to 8 hexadecimal digits, with or without 0x`;
+      return;
+    }
+    const decoded = playground.decode(parseInt(digits, 16));
+    output.dataset.text = decoded;
+    output.textContent = decoded === '' ? '(nothing but padding)' : decoded;
+  }
+
+  function showModel() {
+    byId('model-fingerprint').textContent = playground.fingerprint();
+  }
+
+  async function loadModelFile() {
+    const input = byId('model-file');
+    const file = input.files[0];
+    if (!file) {
+      return;
+    }
+    let message;
+    if (file.size > MAX_MODEL_BYTES) {
+      message = `${file.name}: too large for a model file (over 1 MiB)`;
+    } else {
+      // The bytes as they are, so that the loader judges what wordcode would.
+      let bytes = null;
+      try {
+        bytes = new Uint8Array(await file.arrayBuffer());
+      } catch (error) {
+        message = `${file.name}: cannot be read: ${error.message}`;
+      }
+      if (bytes) {
+        message = playground.loadModel(bytes, file.name);
+      }
+    }
+    input.value = '';  // so that the same file can be loaded again after a change
+    const errorBox = byId('model-error');
+    if (message !== '') {
+      show(errorBox, message);  // the model in use and the table stay as they were
+      return;
+    }
+    show(errorBox, '');
+    byId('model-in-use').textContent = file.name;
+    byId('builtin-model').disabled = false;
+    showModel();
+    decodeBox();
+    listChanged();
+  }
+
+  function useBuiltIn() {
+    playground.useBuiltIn();
+    byId('model-in-use').textContent = 'built-in';
+    byId('builtin-model').disabled = true;
+    show(byId('model-error'), '');
+    showModel();
+    decodeBox();
+    listChanged();
+  }
+
+  function start(module) {
+    playground = new module.Playground();
+    byId('builtin-fingerprint').textContent = playground.builtInFingerprint();
+    showModel();
+    wordsArea.addEventListener('input', () => {
+      clearTimeout(typingTimer);
+      typingTimer = setTimeout(listChanged, TYPING_PAUSE_MS);
+    });
+    byId('decode-input').addEventListener('input', decodeBox);
+    byId('model-file').addEventListener('change', loadModelFile);
+    byId('builtin-model').addEventListener('click', useBuiltIn);
+    // A fragment typed or pasted into the address; not the page's own.
+    window.addEventListener('hashchange', () => {
+      if (location.hash !== fragmentWritten) {
+        readFragment();
+      }
+    });
+    readFragment();
+    decodeBox();
+    document.body.dataset.ready = 'true';
+  }
+
+  createPlaygroundModule().then(start, (error) => {
+    byId('status').textContent = `The coder could not start: ${error}`;
+    results.dataset.state = 'failed';
+  });
+})();
