@@ -161,7 +161,8 @@ public:
         val groups = val::array();
         unsigned listed = 0;
         const wordcode::CollisionCounts counts =
-            keys_->collisions([&](std::uint32_t code, const std::vector<std::string_view>& words) {
+            keys_->collisions([&](std::uint32_t code, const std::vector<std::string_view>& words,
+                                  const std::vector<std::size_t>& /*keys*/) {
                 sharedCodes_.insert(code);
                 if (listed < kListedGroups) {
                     val group = val::object();
