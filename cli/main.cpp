@@ -286,11 +286,11 @@ std::optional<int> refuseBeforeParsing(CLI::App& app, int argc, char** argv, boo
     const std::string first = argc > 1 ? argv[1] : "";
     const bool knownOption = first == "-h" || first == "--help" || first == "--version";
     if (const auto valued = flagWithValue(app, argc, argv)) {
-        return usageError(wordcode::cli::quotedBytes(*valued) + ": a flag takes no value", help);
+        return usageError(wordcode::quotedBytes(*valued) + ": a flag takes no value", help);
     }
     if (!first.empty() && !knownCommand && !knownOption) {
         return usageError(std::string("unknown ") + (first[0] == '-' ? "option " : "command ") +
-                          wordcode::cli::quotedBytes(first));
+                          wordcode::quotedBytes(first));
     }
     if (first == "--version" && argc > 2) {
         return usageError("--version takes nothing after it");
@@ -299,7 +299,7 @@ std::optional<int> refuseBeforeParsing(CLI::App& app, int argc, char** argv, boo
 }
 
 int runTrain(const Commands& commands, Settings& settings, const std::string& help) {
-    using wordcode::cli::quotedBytes;
+    using wordcode::quotedBytes;
     std::optional<std::string> heldOut;
     if (commands.heldOut->count() > 0) {
         heldOut = settings.heldOutText;
@@ -407,7 +407,7 @@ int run(int argc, char** argv) {
             wordcode::cli::finishOutput();
             return 0;
         }
-        return usageError(wordcode::cli::printableMessage(error.what()), help);
+        return usageError(wordcode::printableMessage(error.what()), help);
     }
     for (int i = parsedCount + 1; i < argc; ++i) {
         settings.items.emplace_back(argv[i]);
@@ -417,7 +417,7 @@ int run(int argc, char** argv) {
     }
     if (commands.sweep->parsed() && !settings.items.empty()) {
         return usageError(
-            "sweep takes no words or codes: " + wordcode::cli::quotedBytes(settings.items.front()),
+            "sweep takes no words or codes: " + wordcode::quotedBytes(settings.items.front()),
             help);
     }
     const int status = runCommand(commands, settings, help);
@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         wordcode::cli::clearProgressLine();
         std::fprintf(stderr, "wordcode: %s\n",
-                     wordcode::cli::printableMessage(error.what()).c_str());
+                     wordcode::printableMessage(error.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "wordcode: unexpected failure\n");
     }

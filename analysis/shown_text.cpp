@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace wordcode::cli {
+namespace wordcode {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::string shownName(std::string_view name) {
     return plain ? std::string(name) : quotedBytes(name, name.size());
 }
 
-}  // namespace wordcode::cli
+}  // namespace wordcode

@@ -1,5 +1,5 @@
 // How the bytes of a word are shown, one rule per kind of output, the same
-// in every command:
+// in every command and front end:
 // - text output: UTF-8 characters as they are; a control byte, a C1 control
 //   or a byte that is not part of a valid UTF-8 character becomes "?";
 // - JSON: UTF-8 characters as they are, control characters (C0, DEL, C1)
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace wordcode::cli {
+namespace wordcode {
 
 // For text output.
 std::string shownText(std::string_view bytes);
@@ -36,4 +36,4 @@ std::string printableMessage(std::string_view text);
 // space, quote, backslash or colon, not empty), otherwise quoted in full.
 std::string shownName(std::string_view name);
 
-}  // namespace wordcode::cli
+}  // namespace wordcode
