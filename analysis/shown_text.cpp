@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace wordcode {
 
@@ -158,6 +159,15 @@ std::string shownName(std::string_view name) {
         plain = plain && byte > 0x20 && byte < 0x7F && byte != '"' && byte != '\\' && byte != ':';
     }
     return plain ? std::string(name) : quotedBytes(name, name.size());
+}
+
+std::string shownPlace(std::string_view name, std::size_t line) {
+    std::string place = shownName(name);
+    if (line != 0) {
+        place += ':';
+        place += std::to_string(line);
+    }
+    return place;
 }
 
 }  // namespace wordcode

@@ -36,4 +36,8 @@ std::string printableMessage(std::string_view text);
 // space, quote, backslash or colon, not empty), otherwise quoted in full.
 std::string shownName(std::string_view name);
 
+// Where in a file something is: "NAME:LINE" with the name as shownName
+// shows it, or the name alone for line 0 (the whole file).
+std::string shownPlace(std::string_view name, std::size_t line);
+
 }  // namespace wordcode

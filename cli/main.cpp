@@ -439,8 +439,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wordcode: out of memory\n");
     } catch (const std::exception& error) {
         wordcode::cli::clearProgressLine();
-        std::fprintf(stderr, "wordcode: %s\n",
-                     wordcode::printableMessage(error.what()).c_str());
+        std::fprintf(stderr, "wordcode: %s\n", wordcode::printableMessage(error.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "wordcode: unexpected failure\n");
     }

@@ -24,12 +24,7 @@ std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file) {
     ModelFileResult loaded = loadModelFile(*file);
     if (!loaded.model) {
         const ModelFileError& error = loaded.error;
-        std::string where;
-        if (error.line != 0) {
-            where = ':';
-            where += std::to_string(error.line);
-        }
-        std::fprintf(stderr, "wordcode: %s%s: %s\n", shownName(error.source).c_str(), where.c_str(),
+        std::fprintf(stderr, "wordcode: %s: %s\n", shownPlace(error.source, error.line).c_str(),
                      printableMessage(error.reason).c_str());
         return std::nullopt;
     }

@@ -16,6 +16,7 @@
 #include "bits_histogram.h"
 #include "key_store.h"
 #include "model.h"
+#include "shown_text.h"
 #include "word_analysis.h"
 #include "word_coder.h"
 
@@ -98,7 +99,9 @@ public:
     std::string loadModel(const std::string& text, const std::string& source) {
         wordcode::ModelFileResult result = wordcode::parseModelFile(text, source);
         if (!result.model) {
-            return result.error.message();
+            // Named as wordcode names it: a name that is not plain is quoted.
+            return wordcode::shownPlace(result.error.source, result.error.line) + ": " +
+                   wordcode::printableMessage(result.error.reason);
         }
         loaded_ = std::move(result.model);
         restart();

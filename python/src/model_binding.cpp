@@ -20,7 +20,8 @@ namespace {
 unsigned heldOutPercent(double fraction) {
     const double percent = fraction * 100.0;
     const double whole = std::round(percent);
-    if (!(whole >= 0 && whole <= 90) || std::fabs(percent - whole) > 1e-9) {
+    // A float32 of 0.2 is 20.0000003 percent: close enough to mean 20.
+    if (!(whole >= 0 && whole <= 90) || std::fabs(percent - whole) > 1e-6) {
         throw py::value_error(
             "held_out is a fraction from 0 to 0.9 in whole percent (0.2 holds "
             "out a fifth), not " +
@@ -40,7 +41,35 @@ unsigned threadCount(const std::optional<long>& threads) {
     return static_cast<unsigned>(*threads);
 }
 
-std::string shownModel(const PythonModel& model) {
+// Text that a file gave, which need not be UTF-8: what is not shows as U+FFFD.
+py::str textOf(const std::string& bytes) {
+    PyObject* text =
+        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+    if (text == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// The bytes of a str or bytes argument; errors says what becomes of a lone
+// surrogate in a str, which has no UTF-8 form of its own.
+std::string bytesOf(const py::handle& text, const char* what, const char* errors) {
+    if (PyBytes_Check(text.ptr())) {
+        return text.cast<std::string>();
+    }
+    if (!PyUnicode_Check(text.ptr())) {
+        throw py::type_error(std::string(what) + " is a str or bytes, not " +
+                             Py_TYPE(text.ptr())->tp_name);
+    }
+    const auto encoded =
+        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), "utf-8", errors));
+    if (!encoded) {
+        throw py::error_already_set();
+    }
+    return encoded.cast<std::string>();
+}
+
+py::str shownModel(const PythonModel& model) {
     std::string text = "<wordcode.Model " + fingerprintText(model.model().fingerprint());
     if (&model == &PythonModel::builtIn()) {
         text += ", built in";
@@ -50,7 +79,7 @@ std::string shownModel(const PythonModel& model) {
         text += i == 0 ? ", trained on " : ", ";
         text += lists[i];
     }
-    return text + ">";
+    return textOf(text + ">");
 }
 
 bool sameTable(const PythonModel& a, const PythonModel& b) {
@@ -82,25 +111,21 @@ void bindModel(py::module_& module) {
             "The model built into wordcode.")
         .def_static(
             "from_text",
-            [](const py::bytes& text, const std::string& source) {
-                return parsedModel(std::string_view(text), source);
+            [](const py::handle& text, const py::handle& source) {
+                // A lone surrogate stays in the text as bytes that are no UTF-8,
+                // which the loader names; in the name, as os.fsencode keeps it.
+                return parsedModel(bytesOf(text, "text", "surrogatepass"),
+                                   bytesOf(source, "source", "surrogateescape"));
             },
             py::arg("text"), py::arg("source") = "<text>",
             "The model in text of the model file format; ValueError naming source and the line "
             "when it is not a sound model.")
         .def_static(
-            "from_text",
-            [](const std::string& text, const std::string& source) {
-                return parsedModel(text, source);
-            },
-            py::arg("text"), py::arg("source") = "<text>")
-        .def_static(
             "load",
             [](const py::object& path) {
                 const py::module_ files = py::module_::import("wordcode._files");
                 const py::tuple read = files.attr("read_limited")(path, kMaxModelFileBytes + 1);
-                return parsedModel(std::string_view(read[0].cast<py::bytes>()),
-                                   read[1].cast<std::string>());
+                return parsedModel(read[0].cast<std::string>(), read[1].cast<std::string>());
             },
             py::arg("path"),
             "The model in a model file: OSError when it cannot be read, ValueError naming the "
@@ -135,7 +160,14 @@ void bindModel(py::module_& module) {
             [](const PythonModel& model) { return fingerprintText(model.model().fingerprint()); },
             "The 8 hexadecimal digits that name the table codes were made with.")
         .def_property_readonly(
-            "trained_on", [](const PythonModel& model) { return model.model().trainedOn(); },
+            "trained_on",
+            [](const PythonModel& model) {
+                py::list names;
+                for (const std::string& name : model.model().trainedOn()) {
+                    names.append(textOf(name));
+                }
+                return names;
+            },
             "The names of the word lists the model was trained on, as its file says.")
         .def("__eq__", &sameTable, py::is_operator())
         .def("__hash__",

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "shown_text.h"
 #include "trainer.h"
 
 namespace py = pybind11;
@@ -21,7 +22,9 @@ const PythonModel& PythonModel::builtIn() {
 std::unique_ptr<PythonModel> parsedModel(std::string_view text, const std::string& source) {
     ModelFileResult result = parseModelFile(text, source);
     if (!result.model) {
-        throw py::value_error(result.error.message());
+        // Named as wordcode names it, so the message is ASCII whatever the name.
+        throw py::value_error(shownPlace(result.error.source, result.error.line) + ": " +
+                              printableMessage(result.error.reason));
     }
     return std::make_unique<PythonModel>(std::move(*result.model));
 }

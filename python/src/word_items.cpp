@@ -3,27 +3,24 @@
 #include <cstdint>
 #include <cstring>
 
+#include "batch_items.h"
+
 namespace py = pybind11;
 
 namespace wordcode::python {
 
 namespace {
 
-constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 constexpr Py_ssize_t kPrefetchAhead = 16;
-
-std::string place(std::size_t position) {
-    return position == kNoPosition ? std::string() : "item " + std::to_string(position) + ": ";
-}
 
 void checkBytes(std::string_view bytes, std::size_t position, std::size_t maxBytes) {
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
         const auto at = static_cast<const char*>(nul) - bytes.data();
-        throw py::value_error(place(position) + "the word holds a NUL at byte " +
+        throw py::value_error(itemPlace(position) + "the word holds a NUL at byte " +
                               std::to_string(at) + ", where the coder would cut it short");
     }
     if (bytes.size() > maxBytes) {
-        throw py::value_error(place(position) + "the word is longer than " +
+        throw py::value_error(itemPlace(position) + "the word is longer than " +
                               std::to_string(maxBytes) +
                               " bytes, the most a line of a word list holds");
     }
@@ -37,17 +34,17 @@ std::string_view bytesOf(py::handle word, std::size_t position, std::size_t maxB
         // CPython keeps the UTF-8 form with the str, NUL-terminated, for as long as it lives.
         data = PyUnicode_AsUTF8AndSize(object, &size);
         if (data == nullptr) {
-            py::raise_from(PyExc_ValueError,
-                           (place(position) + "the word has no UTF-8 form (it holds a lone "
-                                              "surrogate)")
-                               .c_str());
+            py::raise_from(
+                PyExc_ValueError,
+                (itemPlace(position) + "the word has no UTF-8 form (it holds a lone surrogate)")
+                    .c_str());
             throw py::error_already_set();
         }
     } else if (PyBytes_Check(object)) {
         data = PyBytes_AS_STRING(object);  // NUL-terminated too
         size = PyBytes_GET_SIZE(object);
     } else {
-        throw py::type_error(place(position) + "a word is a str or bytes, not " +
+        throw py::type_error(itemPlace(position) + "a word is a str or bytes, not " +
                              Py_TYPE(object)->tp_name);
     }
     const std::string_view bytes(data, static_cast<std::size_t>(size));
@@ -79,12 +76,6 @@ bool appendUtf8(std::uint32_t point, std::string& out) {
     return true;
 }
 
-// A numpy array in C order with its items in this machine's byte order.
-py::array contiguousNative(const py::array& array) {
-    const py::module_ numpy = py::module_::import("numpy");
-    return numpy.attr("ascontiguousarray")(array, array.attr("dtype").attr("newbyteorder")("="));
-}
-
 }  // namespace
 
 std::string_view wordBytes(py::handle word, std::size_t maxBytes) {
@@ -102,20 +93,35 @@ WordItems::WordItems(py::handle words, std::size_t maxBytes, bool keepItems)
         return;
     }
     const auto array = py::reinterpret_borrow<py::array>(words);
+    refuseMaskedItems(array);
     isArray_ = true;
     shape_.assign(array.shape(), array.shape() + array.ndim());
     kind_ = array.dtype().kind();
     if (kind_ == 'O') {
-        readSequence(array.attr("ravel")(), maxBytes);
-    } else if (kind_ == 'S') {
-        readBytesArray(contiguousNative(array), maxBytes);
-    } else if (kind_ == 'U') {
-        readUnicodeArray(contiguousNative(array), maxBytes);
-    } else {
+        readSequence(objectItems(array), maxBytes);
+        return;
+    }
+    if (kind_ != 'S' && kind_ != 'U') {
         throw py::type_error("a numpy array of dtype " +
                              py::str(array.dtype()).cast<std::string>() +
                              " holds no words: words are str or bytes (dtype U, S or object)");
     }
+    std::vector<std::size_t> starts;
+    starts.reserve(static_cast<std::size_t>(array.size()));
+    const auto width = static_cast<std::size_t>(array.itemsize());
+    const bool swapped = swappedOrder(array);
+    forEachItemOf(array, [&](const char* item, std::size_t position) {
+        starts.push_back(owned_.size());
+        if (kind_ == 'S') {
+            appendBytesItem(std::string_view(item, width));
+        } else {
+            appendUnicodeItem(item, width / 4, swapped, position);
+        }
+        checkBytes(std::string_view(owned_).substr(starts.back()), position, maxBytes);
+        lengths_.push_back(owned_.size() - starts.back());
+        owned_ += '\0';
+    });
+    pointIntoOwned(starts);
 }
 
 void WordItems::readSequence(py::handle words, std::size_t maxBytes) {
@@ -137,6 +143,7 @@ void WordItems::readSequence(py::handle words, std::size_t maxBytes) {
         if (i + kPrefetchAhead < count) {
             __builtin_prefetch(items[i + kPrefetchAhead]);
         }
+        // No Python code runs here, so the list cannot change under the loop.
         const std::string_view bytes = bytesOf(items[i], static_cast<std::size_t>(i), maxBytes);
         // Copied while they are at hand: the coder reads the words again in
         // its own order, which is far faster from one block than from
@@ -157,52 +164,33 @@ void WordItems::readSequence(py::handle words, std::size_t maxBytes) {
     }
 }
 
-void WordItems::readBytesArray(const py::array& array, std::size_t maxBytes) {
-    const auto count = static_cast<std::size_t>(array.size());
-    const auto width = static_cast<std::size_t>(array.itemsize());
-    const char* data = static_cast<const char*>(array.data());
-    std::vector<std::size_t> starts;
-    starts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string_view item(data + i * width, width);
-        // numpy pads an item with NULs, which are no part of it.
-        const std::size_t end = item.find_last_not_of('\0');
-        item = item.substr(0, end == std::string_view::npos ? 0 : end + 1);
-        checkBytes(item, i, maxBytes);
-        starts.push_back(owned_.size());
-        lengths_.push_back(item.size());
-        owned_.append(item);
-        owned_ += '\0';
-    }
-    pointIntoOwned(starts);
+void WordItems::appendBytesItem(std::string_view item) {
+    // numpy pads an item with NULs, which are no part of it.
+    const std::size_t end = item.find_last_not_of('\0');
+    owned_.append(item.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-void WordItems::readUnicodeArray(const py::array& array, std::size_t maxBytes) {
-    const auto count = static_cast<std::size_t>(array.size());
-    const std::size_t width = static_cast<std::size_t>(array.itemsize()) / 4;  // UCS-4
-    const auto* data = static_cast<const std::uint32_t*>(array.data());
-    std::vector<std::size_t> starts;
-    starts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t* points = data + i * width;
-        std::size_t length = width;
-        while (length > 0 && points[length - 1] == 0) {
-            --length;  // numpy's padding
+void WordItems::appendUnicodeItem(const char* item, std::size_t width, bool swapped,
+                                  std::size_t position) {
+    std::vector<std::uint32_t>& points = points_;
+    points.resize(width);
+    std::memcpy(points.data(), item, width * 4);  // UCS-4, perhaps not aligned
+    std::size_t length = width;
+    if (swapped) {
+        for (std::uint32_t& point : points) {
+            point = __builtin_bswap32(point);
         }
-        const std::size_t start = owned_.size();
-        for (std::size_t k = 0; k < length; ++k) {
-            if (!appendUtf8(points[k], owned_)) {
-                throw py::value_error(
-                    place(i) + "the word has no UTF-8 form (it holds a " +
-                    (points[k] <= 0x10FFFF ? "lone surrogate" : "value past U+10FFFF") + ")");
-            }
-        }
-        checkBytes(std::string_view(owned_).substr(start), i, maxBytes);
-        starts.push_back(start);
-        lengths_.push_back(owned_.size() - start);
-        owned_ += '\0';
     }
-    pointIntoOwned(starts);
+    while (length > 0 && points[length - 1] == 0) {
+        --length;  // numpy's padding
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        if (!appendUtf8(points[k], owned_)) {
+            throw py::value_error(
+                itemPlace(position) + "the word has no UTF-8 form (it holds a " +
+                (points[k] <= 0x10FFFF ? "lone surrogate" : "value past U+10FFFF") + ")");
+        }
+    }
 }
 
 void WordItems::pointIntoOwned(const std::vector<std::size_t>& starts) {

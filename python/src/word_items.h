@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -44,8 +45,8 @@ public:
 
 private:
     void readSequence(pybind11::handle words, std::size_t maxBytes);
-    void readBytesArray(const pybind11::array& array, std::size_t maxBytes);
-    void readUnicodeArray(const pybind11::array& array, std::size_t maxBytes);
+    void appendBytesItem(std::string_view item);
+    void appendUnicodeItem(const char* item, std::size_t width, bool swapped, std::size_t position);
     void pointIntoOwned(const std::vector<std::size_t>& starts);
 
     bool keepItems_;
@@ -56,6 +57,7 @@ private:
     std::string owned_;  // the words' bytes, each NUL-terminated
     std::vector<const char*> pointers_;
     std::vector<std::size_t> lengths_;
+    std::vector<std::uint32_t> points_;  // the code points of the U item being read
 };
 
 }  // namespace wordcode::python

@@ -33,4 +33,5 @@ def cli(wordcode_binary):
         assert result.returncode in statuses, result.stderr.decode(errors="replace")
         return result.stdout.decode("utf-8").splitlines()
 
+    run.binary = wordcode_binary
     return run

@@ -1,6 +1,7 @@
 """Bad items, codes, models and files are refused with what and where, never coded."""
 
 import os
+import subprocess
 
 import numpy as np
 import pytest
@@ -13,6 +14,11 @@ OLD_MODEL = REPO / "models" / "american-english-0.1.model"
 
 class Other:
     pass
+
+
+class FailingIndex:
+    def __index__(self):
+        raise ZeroDivisionError("its own fault")
 
 
 @pytest.mark.parametrize("call, error, message", [
@@ -43,13 +49,30 @@ class Other:
     (lambda: wordcode.decode(True), TypeError, "not bool"),
     (lambda: wordcode.decode_many([0, 1, -5]), ValueError, "item 2: code -5 is outside"),
     (lambda: wordcode.decode_many([0, 2**32]), ValueError, "item 1: code 4294967296"),
-    (lambda: wordcode.decode_many(np.array([0, -1])), ValueError, "item 1: code -1"),
+    (lambda: wordcode.decode_many(np.array([0, -1])), ValueError, "item 1: code -1 "),
+    (lambda: wordcode.decode_many(np.array([5, -128], dtype=np.int8)), ValueError,
+     "item 1: code -128 "),
+    (lambda: wordcode.decode_many(np.array([-2**63], dtype=">i8")), ValueError,
+     "item 0: code -9223372036854775808 "),
     (lambda: wordcode.decode_many(np.array([2**32], dtype=np.uint64)), ValueError, "item 0"),
     (lambda: wordcode.decode_many([0, 1.5]), TypeError, "item 1: a code is an int, not float"),
+    (lambda: wordcode.decode_many([0, 1, FailingIndex()]), TypeError,
+     "item 2: no code: its __index__ failed"),
+    (lambda: wordcode.decode(np.True_), TypeError, "not numpy.bool_"),
+    (lambda: wordcode.decode_many([1, np.False_]), TypeError, "item 1: a code is an int, not numpy"),
+    (lambda: wordcode.decode_many(np.ma.array([1, 2, 3], mask=[0, 0, 1])), ValueError,
+     "item 2: masked, with no value to code"),
+    (lambda: wordcode.encode_many(np.ma.array(["a", "b"], mask=[0, 1])), ValueError,
+     "item 1: masked"),
+    (lambda: wordcode.encode_many(np.ma.array(["a", 1], dtype=object, mask=[0, 1])), ValueError,
+     "item 1: masked"),
     (lambda: wordcode.decode_many(np.array([1.0])), TypeError, "dtype float64 holds no codes"),
     (lambda: wordcode.decode_many(np.array([True])), TypeError, "dtype bool holds no codes"),
     (lambda: wordcode.decode_many(7), TypeError, "not a single int"),
-    (lambda: wordcode.decode_many("7"), TypeError, "not a str or bytes"),
+    (lambda: wordcode.decode_many("7"), TypeError, "not a str (for hexadecimal text"),
+    (lambda: wordcode.decode_many(b"\x01\x02"), TypeError, "not bytes (for codes in binary"),
+    (lambda: wordcode.decode_many(bytearray(b"\x01")), TypeError, "not bytearray"),
+    (lambda: wordcode.decode_many(memoryview(b"\x01")), TypeError, "not memoryview"),
     (lambda: wordcode.encode("a", model="built-in"), TypeError, "incompatible"),
     (lambda: wordcode.Model.train(["a"], held_out=0.155), ValueError, "whole percent"),
     (lambda: wordcode.Model.train(["a"], held_out=0.95), ValueError, "from 0 to 0.9"),
@@ -63,11 +86,42 @@ class Other:
      "mine:1: not a version of the model file"),
     (lambda: wordcode.Model.from_text(b"x" * (2**20 + 1)), ValueError,
      "too large for a model file (over 1 MiB)"),
+    (lambda: wordcode.Model.from_text("wordcode-model 1\n\ud800\n"), ValueError,
+     "<text>:2: row 0 (the space)"),
+    (lambda: wordcode.Model.from_text(5), TypeError, "text is a str or bytes, not int"),
+    (lambda: wordcode.Model.load(0), TypeError, "not int"),
 ], ids=lambda value: value if isinstance(value, str) else None)
 def test_refused(call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+
+
+def test_a_failing_index_leaves_the_batch_sound():
+    """An item's __index__ that empties the list cannot pull the items from under the loop."""
+    codes = []
+
+    class Emptying:
+        def __index__(self):
+            codes.clear()
+            return 1
+
+    codes[:] = [Emptying()] + [10**6 + i for i in range(1000)]
+    expected = [wordcode.decode(1)] + [wordcode.decode(10**6 + i) for i in range(1000)]
+    assert wordcode.decode_many(codes) == expected
+
+
+def test_a_bad_model_file_is_named_as_wordcode_names_it(cli, tmp_path):
+    folder = tmp_path / "sp ace"
+    folder.mkdir()
+    for name in ("b:ad.model", "plain.model"):
+        path = folder / name
+        path.write_text("wordcode-model 1\n")
+        cli_message = subprocess.run([str(cli.binary), "model", path], capture_output=True,
+                                     check=False).stderr.decode()
+        with pytest.raises(ValueError) as raised:
+            wordcode.Model.load(path)
+        assert cli_message == f"wordcode: {raised.value}\n"
 
 
 def test_a_bad_model_file_names_its_line(tmp_path):
@@ -93,8 +147,10 @@ def test_an_unreadable_model_file_is_an_os_error(tmp_path, path, error):
 
 
 def test_a_failed_save_leaves_nothing(tmp_path):
-    with pytest.raises(FileNotFoundError):
-        wordcode.Model.builtin().save(tmp_path / "no such folder" / "x.model")
+    missing = tmp_path / "no such folder" / "x.model"
+    with pytest.raises(FileNotFoundError) as raised:
+        wordcode.Model.builtin().save(missing)
+    assert raised.value.filename == str(missing)
     (tmp_path / "taken").mkdir()
     with pytest.raises(IsADirectoryError):
         wordcode.Model.builtin().save(tmp_path / "taken")

@@ -19,7 +19,10 @@ WORDS = ["apple", "Zeus", "", "C++", "Ärger", "naïve", "communication", "a b",
     lambda words: [word.encode("utf-8") for word in words],
     lambda words: np.array([word.encode("utf-8") for word in words]),
     lambda words: np.array(words).astype(">U5000"),  # the other byte order
-], ids=["list", "tuple", "iterator", "generator", "U", "object", "bytes", "S", "U big-endian"])
+    lambda words: np.array([w for w in words for _ in "ab"])[::2],  # a view with a stride
+    lambda words: np.ma.array(words),  # masked, with no item masked
+], ids=["list", "tuple", "iterator", "generator", "U", "object", "bytes", "S", "U big-endian",
+        "strided view", "unmasked"])
 def test_every_form_of_words_gives_the_same_codes(form):
     expected = [wordcode.encode(word) for word in WORDS]
     codes_of_form = wordcode.encode_many(form(WORDS))
@@ -34,6 +37,10 @@ def test_an_array_keeps_its_shape():
     assert codes_of_array.tolist() == [[wordcode.encode(w) for w in row] for row in words]
     # Not in C order: read as numpy reads it, and shaped as given.
     assert wordcode.encode_many(words.T).tolist() == codes_of_array.T.tolist()
+    assert wordcode.encode_many(np.asfortranarray(words)).tolist() == codes_of_array.tolist()
+    # A broadcast view stands for many items in the memory of one.
+    many = wordcode.encode_many(np.broadcast_to(np.array(["x" * 300]), (100_000,)))
+    assert many.shape == (100_000,) and set(many.tolist()) == {wordcode.encode("x" * 300)}
     assert wordcode.encode_many(np.array([], dtype="U1")).shape == (0,)
     assert wordcode.encode_many([]).shape == (0,)
 
@@ -42,15 +49,17 @@ def test_an_array_keeps_its_shape():
     list, tuple, iter, lambda codes: np.array(codes, dtype=np.uint32),
     lambda codes: np.array(codes, dtype=np.int64), lambda codes: np.array(codes, dtype=np.uint64),
     lambda codes: np.array(codes, dtype=object), lambda codes: [np.uint32(c) for c in codes],
-    lambda codes: np.array(codes, dtype=">u4"),
+    lambda codes: np.array(codes, dtype=">u4"), lambda codes: np.array(codes, dtype=">i8"),
+    lambda codes: np.array([c for c in codes for _ in "ab"], dtype=np.uint32)[::2],
 ], ids=["list", "tuple", "iterator", "uint32", "int64", "uint64", "object", "numpy ints",
-        "big-endian"])
+        "big-endian", "big-endian int64", "strided view"])
 def test_every_form_of_codes_gives_the_same_texts(form):
     given_codes = [0, 1, 0x297CC832, 0x7FFFFFFF, 0xFFFFFFFF]
     expected = [wordcode.decode(code) for code in given_codes]
     assert wordcode.decode_many(form(given_codes)) == expected
-    assert wordcode.decode_many(np.array([[0, 1], [2, 3]], dtype=np.uint16)) == [
-        wordcode.decode(code) for code in range(4)]
+    small = [wordcode.decode(code) for code in range(4)]
+    assert wordcode.decode_many(np.array([[0, 1], [2, 3]], dtype=np.uint16)) == small
+    assert wordcode.decode_many(np.array([[0, 2], [1, 3]], dtype=np.int8).T) == small
 
 
 @settings(max_examples=200, deadline=None)

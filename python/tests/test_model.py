@@ -3,6 +3,8 @@
 import os
 import stat
 
+import pytest
+
 import wordcode
 from conftest import REPO
 
@@ -42,6 +44,40 @@ def test_save_replaces_in_place(tmp_path):
     assert stat.S_IMODE(target.stat().st_mode) == 0o640
     assert wordcode.Model.load(target) == wordcode.Model.builtin()
     assert sorted(os.listdir(tmp_path)) == ["link", "model"]  # no temporary file left
+
+
+def test_save_takes_the_mode_that_creating_gives(tmp_path, monkeypatch):
+    """The umask is read by creating the file, never set: other threads go on creating theirs."""
+    old = os.umask(0o027)
+    try:
+        monkeypatch.setattr(os, "umask", lambda mask: pytest.fail("save set the umask"))
+        wordcode.Model.builtin().save(tmp_path / "new.model")
+    finally:
+        monkeypatch.undo()
+        os.umask(old)
+    assert stat.S_IMODE((tmp_path / "new.model").stat().st_mode) == 0o640
+
+
+def test_any_path_names_a_model_file(tmp_path):
+    model = wordcode.Model.load(OLD_MODEL)
+    for path in (bytes(tmp_path / "bytes.model"), os.fsencode(tmp_path) + b"/\xfe.model",
+                 str(tmp_path / "caf\u00e9.model")):
+        model.save(path)
+        assert wordcode.Model.load(path) == model
+    with open(OLD_MODEL, "rb") as file:
+        descriptor = os.dup(file.fileno())
+    with pytest.raises(TypeError):
+        wordcode.Model.load(descriptor)
+    os.fstat(descriptor)  # still open: load took no descriptor
+    os.close(descriptor)
+
+
+def test_list_names_that_are_not_utf8_still_show():
+    text = wordcode.Model.builtin().to_text().encode().replace(
+        b"# trained on: /usr/share/dict/american-english", b"# trained on: caf\xe9.txt")
+    model = wordcode.Model.from_text(text)
+    assert model.trained_on == ["caf\ufffd.txt"]
+    assert "caf\ufffd.txt" in repr(model)
 
 
 def test_a_trained_model_fits_more_of_its_language():

@@ -1,24 +1,27 @@
 """Reading and writing model files, for wordcode.Model's load and save."""
 
 import os
+import secrets
 import stat
-import tempfile
 
 
 def read_limited(path, limit):
-    """The first limit bytes of the file at path, and its name for messages."""
+    """The first limit bytes of the file at path, and its name's bytes for messages."""
+    path = os.fspath(path)  # not a descriptor, which open() would take and close
     with open(path, "rb") as file:
-        return file.read(limit), os.fsdecode(path)
+        return file.read(limit), os.fsencode(path)
 
 
 def write_atomically(path, data):
     """Writes data to path so that readers see the old file or the new, never half.
 
     A temporary file beside the target (the target of a symbolic link) is
-    written, given the mode of the file it replaces, and renamed into place;
-    it is removed on any failure. A target that is not a regular file (a
-    device or a FIFO) cannot be replaced and is written directly.
+    written and renamed into place, with the mode of the file it replaces,
+    or for a new file the mode that creating it gives; it is removed on any
+    failure, and an error names path. A target that is not a regular file
+    (a device or a FIFO) cannot be replaced and is written directly.
     """
+    path = os.fsdecode(os.fspath(path))
     target = os.path.realpath(path)
     try:
         mode = os.stat(target).st_mode
@@ -29,18 +32,14 @@ def write_atomically(path, data):
             file.write(data)
         return
     folder, name = os.path.split(target)
-    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".tmp", dir=folder)
+    descriptor, temporary = _create_beside(folder, name, path)
     try:
         with os.fdopen(descriptor, "wb") as file:
             file.write(data)
             file.flush()
             os.fsync(file.fileno())
             if mode is not None:
-                os.chmod(temporary, stat.S_IMODE(mode))
-            else:
-                umask = os.umask(0)
-                os.umask(umask)
-                os.chmod(temporary, 0o666 & ~umask)
+                os.fchmod(file.fileno(), stat.S_IMODE(mode))
         os.replace(temporary, target)
     except BaseException:
         try:
@@ -48,3 +47,16 @@ def write_atomically(path, data):
         except FileNotFoundError:
             pass
         raise
+
+
+def _create_beside(folder, name, shown):
+    """A new file of a unique name in folder, made as open() makes one, umask and all."""
+    while True:
+        temporary = os.path.join(folder, f".{name}.{secrets.token_hex(6)}.tmp")
+        try:
+            flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0)
+            return os.open(temporary, flags, 0o666), temporary
+        except FileExistsError:
+            continue
+        except OSError as error:
+            raise type(error)(error.errno, error.strerror, shown) from None
