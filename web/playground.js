@@ -55,6 +55,11 @@
     return words;
   }
 
+  // "1 word", "2,001 words".
+  function counted(count, one, many) {
+    return `${count.toLocaleString('en')} ${count === 1 ? one : many}`;
+  }
+
   function show(element, text) {
     element.textContent = text;
     element.hidden = text === '';
@@ -212,11 +217,11 @@
     byId('groups').hidden = summary.collisionGroups === 0;
 
     show(byId('skipped-note'), summary.skipped === 0 ? ''
-      : `${summary.skipped} lines are not words to the coder (longer than 4096 bytes, or holding a ` +
-        'NUL character), as wordcode skips them; they are not counted.');
+      : `${counted(summary.skipped, 'line is', 'lines are')} not words to the coder (longer than 4096 ` +
+        'bytes, or holding a NUL character), as wordcode skips them; they are not counted.');
     show(byId('rows-note'), words.length <= MAX_ROWS ? ''
-      : `The table shows the first ${MAX_ROWS} of ${words.length.toLocaleString('en')} words; ` +
-        'the summary and the histogram cover them all.');
+      : `The table shows the first ${MAX_ROWS} of ${counted(words.length, 'line', 'lines')}; ` +
+        'the summary and the histogram cover every word.');
     drawHistogram(summary);
   }
 
@@ -258,28 +263,37 @@
       tableBody.appendChild(rows);
       if (next < words.length) {
         byId('status').textContent = `Coding… ${next.toLocaleString('en')} of ` +
-          `${words.length.toLocaleString('en')} words`;
+          `${counted(words.length, 'line', 'lines')}`;
         setTimeout(step, 0);
         return;
       }
       drawSummary(playground.summary(), words);
       markShared();
+      const coded = playground.summary().words;
       byId('status').textContent = words.length === 0 ? 'No words yet: type some above.'
-        : `Coded ${words.length.toLocaleString('en')} words with the model ${playground.fingerprint()}.`;
+        : `Coded ${counted(coded, 'word', 'words')} with the model ${playground.fingerprint()}.`;
       results.dataset.state = 'done';
     };
     step();
   }
 
+  // The fragment of a list, or null when it is too long to keep.
   function fragmentOf(words) {
-    return words.length === 0 ? '' : FRAGMENT_PREFIX + encodeURIComponent(words.join('\n'));
+    const text = words.join('\n');
+    // Percent-encoding never shortens a text: a list already too long is
+    // not encoded at all, which for megabytes would hold the page up.
+    if (text.length > MAX_FRAGMENT_CHARACTERS) {
+      return null;
+    }
+    const fragment = words.length === 0 ? '' : FRAGMENT_PREFIX + encodeURIComponent(text);
+    return fragment.length > MAX_FRAGMENT_CHARACTERS ? null : fragment;
   }
 
   // Keeps the address's fragment the list's, without a history entry per key.
   function writeFragment(words) {
     let fragment = fragmentOf(words);
     let note = '';
-    if (fragment.length > MAX_FRAGMENT_CHARACTERS) {
+    if (fragment === null) {
       fragment = '';
       note = `This list is too long to keep in the address (over ${MAX_FRAGMENT_CHARACTERS.toLocaleString('en')} ` +
         'characters), so the address holds no list.';
@@ -297,7 +311,8 @@
     }
   }
 
-  // The list in the address, or null when it has none or cannot be read.
+  // The list in the address; null when it has none, undefined when it
+  // cannot be read (which the page then says).
   function fragmentWords() {
     if (!location.hash.startsWith(FRAGMENT_PREFIX)) {
       return null;
@@ -305,9 +320,7 @@
     try {
       return decodeURIComponent(location.hash.slice(FRAGMENT_PREFIX.length));
     } catch (error) {
-      show(byId('fragment-note'), 'The address holds a word list that is not valid percent-encoding: ' +
-        'it was not read.');
-      return null;
+      return undefined;
     }
   }
 
@@ -321,6 +334,14 @@
 
   function readFragment() {
     const text = fragmentWords();
+    if (text === undefined) {
+      // The address stays as the user gave it, and the note stays up,
+      // until the user changes the list.
+      show(byId('fragment-note'), 'The address holds a word list that is not valid percent-encoding: ' +
+        'it was not read.');
+      codeList(wordsOf(wordsArea.value));
+      return;
+    }
     if (text !== null) {
       wordsArea.value = text;
     }
@@ -329,7 +350,8 @@
 
   function decodeBox() {
     const output = byId('decode-output');
-    const text = byId('decode-input').value.trim();
+    // Untrimmed: wordcode decode refuses a code with spaces around it too.
+    const text = byId('decode-input').value;
     delete output.dataset.text;
     delete output.dataset.error;
     if (text === '') {

@@ -239,6 +239,10 @@ async function checkDecodeBox(page, label, model) {
     .replace(/^wordcode: argument 1: /, '');
   same(`${label}: the decode box refuses a text that is not a code as wordcode does`,
     (await decodeBox(page, 'apple')).error, refused);
+  // Nor a code with a space around it, which wordcode refuses too.
+  wordcode(['decode', ' 307F48C2'], { statuses: [2] });
+  same(`${label}: the decode box refuses a code with a space before it, as wordcode does`,
+    (await decodeBox(page, ' 307F48C2')).error !== null, true);
 }
 
 // What a model file's failure looks like to wordcode, named as the page names it.
@@ -422,6 +426,17 @@ async function scenario(browser, label, address, served) {
     await shared.screenshot({ path: path.join(options.out, 'playground-phone.png'), fullPage: true });
   }
   await shared.close();
+
+  // A fragment that is not percent-encoding is not read: the page says so
+  // and keeps the address as it was given.
+  const broken = await browser.newPage();
+  broken.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  await broken.goto(`${pageAddress}#words=%E0%A4%A`);
+  await coded(broken, 0);
+  same(`${label}: an unreadable #words= is said so and left in the address`,
+    await broken.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]),
+    ['#words=%E0%A4%A', true]);
+  await broken.close();
 
   same(`${label}: no page errors, and nothing fetched but the page itself`, problems, []);
   await page.close();
