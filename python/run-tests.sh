@@ -2,11 +2,18 @@
 # Builds the module in a fresh virtual environment exactly as the README
 # says, and runs its tests against the wordcode binary.
 #   python/run-tests.sh VENV WORDCODE
+# VENV is made anew: it must not exist, or be a virtual environment.
 # Debian's own interpreter: another python3 first on PATH cannot see
 # Debian's numpy, pybind11 and pytest.
 set -eu
-venv=$1
-wordcode=$2
+[ $# -eq 2 ] || { echo "usage: python/run-tests.sh VENV WORDCODE" >&2; exit 2; }
+absolute() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
+venv=$(absolute "$1")
+wordcode=$(absolute "$2")
+if [ -e "$venv" ] && [ ! -f "$venv/pyvenv.cfg" ]; then
+    echo "run-tests.sh: $venv is not a virtual environment: not removing it" >&2
+    exit 2
+fi
 cd "$(dirname "$0")/.."
 rm -rf "$venv"
 /usr/bin/python3 -m venv --system-site-packages "$venv"

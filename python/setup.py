@@ -22,6 +22,11 @@ WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
             "-Wsign-conversion", "-Werror"]
 
 
+if not (ROOT / "CMakeLists.txt").is_file():
+    raise SystemExit("wordcode's Python package is built from a checkout of the repository, "
+                     "python/ beside coder/, model/, training/ and analysis/: not from an sdist")
+
+
 def project_version():
     text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
     return re.search(r"project\(wordcode VERSION (\S+)", text).group(1)

@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#include <unistd.h>
+#endif
+
 namespace py = pybind11;
 
 namespace wordcode::python {
@@ -44,6 +49,41 @@ py::list objectItems(const py::array& array) {
         items[position] = py::reinterpret_borrow<py::object>(object);
     });
     return items;
+}
+
+const py::handle& numpyBoolType() {
+    // Held for the life of the process, as the module that made it is.
+    static const py::handle type = py::object(py::module_::import("numpy").attr("bool_")).release();
+    return type;
+}
+
+void prepareStatics() {
+    py::detail::npy_api::get();  // pybind11's own, made on the first array it meets
+    numpyBoolType();
+    py::module_::import("numpy.ma");
+    py::module_::import("wordcode._files");
+}
+
+void takeLockBack(PyThreadState* state) {
+#if defined(__GLIBCXX__)
+    try {
+        PyEval_RestoreThread(state);
+    } catch (abi::__forced_unwind&) {
+        // Never leaves the handler, so the unwinding ends here; Python
+        // itself came to let such threads wait, in later versions.
+        for (;;) {
+            pause();
+        }
+    }
+#else
+    PyEval_RestoreThread(state);
+#endif
+}
+
+void stopOnSignal() {
+    if (PyErr_CheckSignals() != 0) {
+        throw py::error_already_set();
+    }
 }
 
 }  // namespace wordcode::python

@@ -53,4 +53,44 @@ void forEachItemOf(const pybind11::array& array, Visit visit) {
 // The items of an object array, in C order, as a list of their own.
 pybind11::list objectItems(const pybind11::array& array);
 
+// Batches smaller than this keep the lock: releasing it would cost more than it frees.
+inline constexpr std::size_t kUnlockedFrom = 256;
+
+// Takes the lock back after a call that let it go. While Python shuts down
+// it ends a thread that asks for the lock, by unwinding it: that would run
+// the destructors of the Python objects on this thread's stack without the
+// lock, and crash. Such a thread waits instead, for the process to end.
+void takeLockBack(PyThreadState* state);
+
+// Runs work, which must not touch Python, with the lock (the GIL) released
+// for a batch of kUnlockedFrom items or more.
+template <typename Work>
+void withoutLock(std::size_t items, Work work) {
+    if (items < kUnlockedFrom) {
+        work();
+        return;
+    }
+    PyThreadState* state = PyEval_SaveThread();
+    try {
+        work();
+    } catch (...) {
+        takeLockBack(state);
+        throw;
+    }
+    takeLockBack(state);
+}
+
+// numpy.bool_, whose items are ints to Python but no codes or counts.
+const pybind11::handle& numpyBoolType();
+
+// Makes, while the module is imported, what the calls keep in statics:
+// made later, by the first of several threads at once, a static whose
+// making runs Python code (an import) would wait for the lock while the
+// others hold the lock and wait for the static.
+void prepareStatics();
+
+// Raises KeyboardInterrupt (or what a signal handler raised) when a signal
+// came during a long call; called between its blocks, with the lock held.
+void stopOnSignal();
+
 }  // namespace wordcode::python

@@ -38,10 +38,7 @@ bool isTruthValue(PyObject* object) {
     if (PyLong_Check(object)) {
         return false;
     }
-    // Held for the life of the process, as the module that made it is.
-    static const py::handle numpyBool =
-        py::object(py::module_::import("numpy").attr("bool_")).release();
-    return PyObject_IsInstance(object, numpyBool.ptr()) == 1;
+    return PyObject_IsInstance(object, numpyBoolType().ptr()) == 1;
 }
 
 std::uint32_t codeAt(PyObject* object, std::size_t position) {
@@ -49,6 +46,11 @@ std::uint32_t codeAt(PyObject* object, std::size_t position) {
         notAnInteger(object, position);
     }
     const auto number = py::reinterpret_steal<py::object>(PyNumber_Index(object));
+    // A Ctrl-C or want of memory is no fault of the item's: it passes as it is.
+    if (!number && (PyErr_ExceptionMatches(PyExc_Exception) == 0 ||
+                    PyErr_ExceptionMatches(PyExc_MemoryError) != 0)) {
+        throw py::error_already_set();
+    }
     if (!number) {
         // An __index__ of the item's own failed: say which item.
         py::raise_from(PyExc_TypeError,
@@ -163,6 +165,10 @@ std::uint32_t codeOf(py::handle code) {
 }
 
 std::vector<std::uint32_t> codesOf(py::handle codes) {
+    if (py::isinstance<py::array>(codes) && py::reinterpret_borrow<py::array>(codes).ndim() == 0) {
+        throw py::type_error(
+            "codes are a sequence or iterable of ints, not a single int (a 0-d array)");
+    }
     if (py::isinstance<py::array>(codes)) {
         return codesOfArray(py::reinterpret_borrow<py::array>(codes));
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch_items.h"
 #include "bindings.h"
 #include "code_items.h"
 #include "key_store.h"
@@ -27,28 +28,8 @@ namespace {
 constexpr unsigned kTextCapacity = kLongestTextCapacity + 1;
 // Codes decoded a block at a time, so that the texts take bounded memory.
 constexpr std::size_t kDecodeBlock = 4096;
-// Smaller batches keep the lock: releasing it would cost more than it frees.
-constexpr std::size_t kUnlockedFrom = 256;
-
-// Holds the lock released for a large batch, and held for a small one.
-class BatchUnlock {
-public:
-    explicit BatchUnlock(std::size_t items) {
-        if (items >= kUnlockedFrom) {
-            state_ = PyEval_SaveThread();
-        }
-    }
-    ~BatchUnlock() {
-        if (state_ != nullptr) {
-            PyEval_RestoreThread(state_);
-        }
-    }
-    BatchUnlock(const BatchUnlock&) = delete;
-    BatchUnlock& operator=(const BatchUnlock&) = delete;
-
-private:
-    PyThreadState* state_ = nullptr;
-};
+// Words coded, at most, between two looks for a Ctrl-C.
+constexpr std::size_t kEncodeBlock = std::size_t{1} << 20;
 
 std::string hexCode(std::uint32_t code) {
     char digits[9];
@@ -64,24 +45,24 @@ py::str shownText(const char* text, bool keepPadding) {
     return {shown.data(), shown.size()};  // symbol characters only: ASCII
 }
 
-std::uint32_t encodeWord(const py::handle& word, const PythonModel* model) {
+std::uint32_t encodeWord(const py::handle& word, const py::handle& model) {
     const PythonModel& chosenModel = chosen(model);
     return chosenModel.coder().encodeWalk(wordBytes(word).data(), chosenModel.model().table()).code;
 }
 
-py::str decodeCode(const py::handle& code, bool keepPadding, const PythonModel* model) {
+py::str decodeCode(const py::handle& code, const py::handle& keepPadding, const py::handle& model) {
     const PythonModel& chosenModel = chosen(model);
     char text[kTextCapacity];
     chosenModel.coder().decode(codeOf(code), text, kTextCapacity, chosenModel.model().table());
-    return shownText(text, keepPadding);
+    return shownText(text, flagOf(keepPadding, "keep_padding"));
 }
 
-WordAnalysis analysed(const py::handle& word, const PythonModel* model) {
+WordAnalysis analysed(const py::handle& word, const py::handle& model) {
     return chosen(model).analyser().analyse(wordBytes(word), false);
 }
 
 // The fields of wordcode check --json, with the word as it was given.
-py::dict checkWord(const py::handle& word, const PythonModel* model) {
+py::dict checkWord(const py::handle& word, const py::handle& model) {
     const WordAnalysis analysis = analysed(word, model);
     py::dict result;
     result["word"] = word;
@@ -93,41 +74,46 @@ py::dict checkWord(const py::handle& word, const PythonModel* model) {
     return result;
 }
 
-py::array_t<std::uint32_t> encodeMany(const py::handle& words, const PythonModel* model) {
+py::array_t<std::uint32_t> encodeMany(const py::handle& words, const py::handle& model) {
     const WordItems items(words);
     std::vector<py::ssize_t> shape = items.shape();
     if (!items.fromArray()) {
         shape = {static_cast<py::ssize_t>(items.size())};
     }
     py::array_t<std::uint32_t> codes(shape);
-    {
-        const BatchUnlock unlocked(items.size());
-        chosen(model).batch().encode(items.pointers(), items.size(), codes.mutable_data());
+    const BatchCoder& batch = chosen(model).batch();
+    std::uint32_t* out = codes.mutable_data();
+    for (std::size_t first = 0; first < items.size(); first += kEncodeBlock) {
+        const std::size_t count = std::min(kEncodeBlock, items.size() - first);
+        withoutLock(count, [&] { batch.encode(items.pointers() + first, count, out + first); });
+        stopOnSignal();
     }
     return codes;
 }
 
-py::list decodeMany(const py::handle& codes, bool keepPadding, const PythonModel* model) {
+py::list decodeMany(const py::handle& codes, const py::handle& keepPaddingFlag,
+                    const py::handle& model) {
+    const bool keepPadding = flagOf(keepPaddingFlag, "keep_padding");
     const std::vector<std::uint32_t> values = codesOf(codes);
     const BatchCoder& batch = chosen(model).batch();
     py::list texts(values.size());
     std::vector<char> block(std::min(values.size(), kDecodeBlock) * kTextCapacity);
     for (std::size_t first = 0; first < values.size(); first += kDecodeBlock) {
         const std::size_t count = std::min(kDecodeBlock, values.size() - first);
-        {
-            const BatchUnlock unlocked(count);
+        withoutLock(count, [&] {
             batch.decode(values.data() + first, count, block.data(), kTextCapacity);
-        }
+        });
         for (std::size_t i = 0; i < count; ++i) {
             texts[first + i] = shownText(block.data() + i * kTextCapacity, keepPadding);
         }
+        stopOnSignal();
     }
     return texts;
 }
 
 // The groups of wordcode collisions --json: each code that two or more
 // keys share, in code order, with each key's first spelling as it was given.
-py::list collisionGroups(const py::handle& words, const PythonModel* model) {
+py::list collisionGroups(const py::handle& words, const py::handle& model) {
     const PythonModel& chosenModel = chosen(model);
     // The store holds a key's first spelling after a 2-byte length, and a
     // list's line at most 4096 bytes.
@@ -135,8 +121,7 @@ py::list collisionGroups(const py::handle& words, const PythonModel* model) {
     std::vector<std::uint32_t> codes(items.size());
     std::vector<std::size_t> firstItem;  // of each key, in the order the store saw them
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> groups;
-    {
-        const BatchUnlock unlocked(items.size());
+    withoutLock(items.size(), [&] {
         chosenModel.batch().encode(items.pointers(), items.size(), codes.data());
         KeyStore store(chosenModel.coder());
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -157,7 +142,7 @@ py::list collisionGroups(const py::handle& words, const PythonModel* model) {
             }
             groups.emplace_back(code, std::move(members));
         });
-    }
+    });
     py::list result;
     for (const auto& [code, members] : groups) {
         py::list spellings;
@@ -184,7 +169,7 @@ void bindCoding(py::module_& module) {
                "keep_padding.");
     module.def(
         "fits",
-        [](const py::handle& word, const PythonModel* chosenModel) {
+        [](const py::handle& word, const py::handle& chosenModel) {
             return analysed(word, chosenModel).fits;
         },
         py::arg("word"), py::kw_only(), model,
@@ -192,7 +177,7 @@ void bindCoding(py::module_& module) {
         "characters as spaces, with room in the report's 20-byte buffer.");
     module.def(
         "exact",
-        [](const py::handle& word, const PythonModel* chosenModel) {
+        [](const py::handle& word, const py::handle& chosenModel) {
             return analysed(word, chosenModel).exact;
         },
         py::arg("word"), py::kw_only(), model,

@@ -4,9 +4,10 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
-#include <optional>
 
+#include "batch_items.h"
 #include "bindings.h"
+#include "comment_text.h"
 #include "python_model.h"
 #include "word_list.h"
 
@@ -16,29 +17,8 @@ namespace wordcode::python {
 
 namespace {
 
-// The trainer takes the held-out share in whole percent, as wordcode train does.
-unsigned heldOutPercent(double fraction) {
-    const double percent = fraction * 100.0;
-    const double whole = std::round(percent);
-    // A float32 of 0.2 is 20.0000003 percent: close enough to mean 20.
-    if (!(whole >= 0 && whole <= 90) || std::fabs(percent - whole) > 1e-6) {
-        throw py::value_error(
-            "held_out is a fraction from 0 to 0.9 in whole percent (0.2 holds "
-            "out a fifth), not " +
-            py::repr(py::float_(fraction)).cast<std::string>());
-    }
-    return static_cast<unsigned>(whole);
-}
-
-unsigned threadCount(const std::optional<long>& threads) {
-    if (!threads) {
-        return 0;
-    }
-    if (*threads < 1 || *threads > 1024) {
-        throw py::value_error("threads is a number from 1 to 1024, not " +
-                              std::to_string(*threads));
-    }
-    return static_cast<unsigned>(*threads);
+std::string typeName(const py::handle& object) {
+    return Py_TYPE(object.ptr())->tp_name;
 }
 
 // Text that a file gave, which need not be UTF-8: what is not shows as U+FFFD.
@@ -67,6 +47,62 @@ std::string bytesOf(const py::handle& text, const char* what, const char* errors
         throw py::error_already_set();
     }
     return encoded.cast<std::string>();
+}
+
+// The trainer takes the held-out share in whole percent, as wordcode train does.
+unsigned heldOutPercent(const py::handle& given) {
+    if (PyBool_Check(given.ptr()) || !(PyFloat_Check(given.ptr()) || PyIndex_Check(given.ptr()) ||
+                                       py::hasattr(given, "__float__"))) {
+        throw py::type_error("held_out is a fraction, not " + typeName(given));
+    }
+    const double fraction = py::float_(py::reinterpret_borrow<py::object>(given));
+    const double percent = fraction * 100.0;
+    const double whole = std::round(percent);
+    // A float32 of 0.2 is 20.0000003 percent: close enough to mean 20.
+    if (!(whole >= 0 && whole <= 90) || std::fabs(percent - whole) > 1e-6) {
+        throw py::value_error(
+            "held_out is a fraction from 0 to 0.9 in whole percent (0.2 holds "
+            "out a fifth), not " +
+            py::repr(py::float_(fraction)).cast<std::string>());
+    }
+    return static_cast<unsigned>(whole);
+}
+
+unsigned threadCount(const py::handle& threads) {
+    if (threads.is_none()) {
+        return 0;
+    }
+    if (PyBool_Check(threads.ptr()) || !PyLong_Check(threads.ptr())) {
+        throw py::type_error("threads is an int, not " + typeName(threads));
+    }
+    const long long count = PyLong_AsLongLong(threads.ptr());
+    if (PyErr_Occurred() != nullptr) {
+        PyErr_Clear();  // past a long long: out of range as well
+    } else if (count >= 1 && count <= 1024) {
+        return static_cast<unsigned>(count);
+    }
+    throw py::value_error("threads is a number from 1 to 1024, not " +
+                          py::repr(threads).cast<std::string>());
+}
+
+// What a model file would keep of a list's name, so that the model in
+// memory and the one read back name their lists alike.
+std::vector<std::string> listNames(const py::handle& name) {
+    if (name.is_none()) {
+        return {};
+    }
+    if (!PyUnicode_Check(name.ptr())) {
+        throw py::type_error("name is a str, not " + typeName(name));
+    }
+    return {commentText(bytesOf(name, "name", "surrogateescape"))};
+}
+
+// Instances come only from the factories: one made by Model.__new__ alone
+// would hold no table at all.
+PyObject* refuseNew(PyTypeObject* /*type*/, PyObject* /*args*/, PyObject* /*keywords*/) {
+    PyErr_SetString(PyExc_TypeError,
+                    "a wordcode.Model comes from Model.builtin(), load(), from_text() or train()");
+    return nullptr;
 }
 
 py::str shownModel(const PythonModel& model) {
@@ -100,12 +136,28 @@ bool sameTable(const PythonModel& a, const PythonModel& b) {
 
 }  // namespace
 
-const PythonModel& chosen(const PythonModel* model) {
-    return model != nullptr ? *model : PythonModel::builtIn();
+const PythonModel& chosen(const py::handle& model) {
+    if (model.is_none()) {
+        return PythonModel::builtIn();
+    }
+    if (!py::isinstance<PythonModel>(model)) {
+        throw py::type_error("model is a wordcode.Model, not " + typeName(model));
+    }
+    return model.cast<const PythonModel&>();
+}
+
+bool flagOf(const py::handle& flag, const char* name) {
+    if (!PyBool_Check(flag.ptr()) && PyObject_IsInstance(flag.ptr(), numpyBoolType().ptr()) != 1) {
+        throw py::type_error(std::string(name) + " is a bool, not " + typeName(flag));
+    }
+    return PyObject_IsTrue(flag.ptr()) == 1;
 }
 
 void bindModel(py::module_& module) {
-    py::class_<PythonModel>(module, "Model", "A context model: the table that codes are made with.")
+    py::class_<PythonModel> modelClass(module, "Model",
+                                       "A context model: the table that codes are made with.");
+    reinterpret_cast<PyTypeObject*>(modelClass.ptr())->tp_new = refuseNew;
+    modelClass
         .def_static(
             "builtin", [] { return &PythonModel::builtIn(); }, py::return_value_policy::reference,
             "The model built into wordcode.")
@@ -132,14 +184,12 @@ void bindModel(py::module_& module) {
             "file and the line when it is not a sound model.")
         .def_static(
             "train",
-            [](const py::handle& words, double heldOut, std::optional<long> threads,
-               std::optional<std::string> name) {
+            [](const py::handle& words, const py::handle& heldOut, const py::handle& threads,
+               const py::handle& name) {
                 TrainingRequest request;
                 request.heldOutPercent = heldOutPercent(heldOut);
                 request.threads = threadCount(threads);
-                if (name) {
-                    request.trainedOn.push_back(*name);
-                }
+                request.trainedOn = listNames(name);
                 return trainedModel(WordItems(words, tools::kMaxWordBytes), request);
             },
             py::arg("words"), py::arg("held_out") = 0.2, py::kw_only(),

@@ -2,6 +2,7 @@
 // models of the C++ library, for the Python package around it.
 #include <pybind11/pybind11.h>
 
+#include "batch_items.h"
 #include "bindings.h"
 
 PYBIND11_MODULE(_core, module) {
@@ -9,4 +10,5 @@ PYBIND11_MODULE(_core, module) {
     module.attr("__version__") = WORDCODE_VERSION;
     wordcode::python::bindModel(module);
     wordcode::python::bindCoding(module);
+    wordcode::python::prepareStatics();
 }

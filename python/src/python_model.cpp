@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "batch_items.h"
 #include "shown_text.h"
 #include "trainer.h"
 
@@ -44,10 +45,8 @@ std::unique_ptr<PythonModel> trainedModel(const WordItems& words, const Training
     settings.heldOutPercent = request.heldOutPercent;
     settings.threads = request.threads;
     tools::TrainingResult result;
-    {
-        const py::gil_scoped_release unlocked;
-        result = tools::trainModelOnWords(lines, settings);
-    }
+    // However few the words, training takes long: always without the lock.
+    withoutLock(kUnlockedFrom, [&] { result = tools::trainModelOnWords(lines, settings); });
     if (!result.error.empty()) {
         throw py::value_error(result.error == "no words"
                                   ? std::string("no words to train on: every one is empty or "

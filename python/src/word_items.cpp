@@ -33,6 +33,10 @@ std::string_view bytesOf(py::handle word, std::size_t position, std::size_t maxB
     if (PyUnicode_Check(object)) {
         // CPython keeps the UTF-8 form with the str, NUL-terminated, for as long as it lives.
         data = PyUnicode_AsUTF8AndSize(object, &size);
+        // Only a lone surrogate is the word's fault; anything else (no memory) passes as it is.
+        if (data == nullptr && PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) {
+            throw py::error_already_set();
+        }
         if (data == nullptr) {
             py::raise_from(
                 PyExc_ValueError,

@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -73,7 +74,15 @@ class FailingIndex:
     (lambda: wordcode.decode_many(b"\x01\x02"), TypeError, "not bytes (for codes in binary"),
     (lambda: wordcode.decode_many(bytearray(b"\x01")), TypeError, "not bytearray"),
     (lambda: wordcode.decode_many(memoryview(b"\x01")), TypeError, "not memoryview"),
-    (lambda: wordcode.encode("a", model="built-in"), TypeError, "incompatible"),
+    (lambda: wordcode.encode("a", model="built-in"), TypeError, "model is a wordcode.Model, not str"),
+    (lambda: wordcode.decode(1, "yes"), TypeError, "keep_padding is a bool, not str"),
+    (lambda: wordcode.decode_many(np.array(5)), TypeError, "not a single int (a 0-d array)"),
+    (lambda: wordcode.Model(), TypeError, "comes from Model.builtin()"),
+    (lambda: wordcode.Model.__new__(wordcode.Model), TypeError, "not safe"),
+    (lambda: wordcode.Model.train(["a"], held_out="0.2"), TypeError, "held_out is a fraction"),
+    (lambda: wordcode.Model.train(["a"], threads=True), TypeError, "threads is an int, not bool"),
+    (lambda: wordcode.Model.train(["a"], threads=2**70), ValueError, "from 1 to 1024"),
+    (lambda: wordcode.Model.train(["a"], name=b"list"), TypeError, "name is a str, not bytes"),
     (lambda: wordcode.Model.train(["a"], held_out=0.155), ValueError, "whole percent"),
     (lambda: wordcode.Model.train(["a"], held_out=0.95), ValueError, "from 0 to 0.9"),
     (lambda: wordcode.Model.train(["a"], held_out=-0.1), ValueError, "from 0 to 0.9"),
@@ -95,6 +104,43 @@ def test_refused(call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+
+
+def test_a_wrong_argument_is_named_briefly():
+    """The message says which argument is wrong, without every word of the batch."""
+    words = [f"word{number}" for number in range(100_000)]
+    for call in (lambda: wordcode.encode_many(words, model="x"),
+                 lambda: wordcode.collisions(words, model=wordcode.Model),
+                 lambda: wordcode.decode_many(range(100_000), keep_padding="no"),
+                 lambda: wordcode.Model.train(words, threads="2")):
+        with pytest.raises(TypeError) as raised:
+            call()
+        assert len(str(raised.value)) < 100
+
+
+def test_an_interrupt_in_an_item_is_no_fault_of_the_item():
+    class Interrupting:
+        def __index__(self):
+            raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        wordcode.decode_many([1, Interrupting()])
+
+
+def test_threads_in_a_batch_at_exit_end_quietly():
+    """Python ends daemon threads as they take the lock back: no abort at exit."""
+    script = ("import threading, time, wordcode\n"
+              "words = ['w%d' % i for i in range(300_000)]\n"
+              "def loop(call):\n"
+              "    while True: call()\n"
+              "for call in (lambda: wordcode.encode_many(words),\n"
+              "             lambda: wordcode.decode_many(range(300_000)),\n"
+              "             lambda: wordcode.collisions(words)):\n"
+              "    threading.Thread(target=loop, args=(call,), daemon=True).start()\n"
+              "time.sleep(0.5)\n")
+    for _ in range(3):
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False)
+        assert (result.returncode, result.stderr) == (0, b"")
 
 
 def test_a_failing_index_leaves_the_batch_sound():
@@ -146,13 +192,22 @@ def test_an_unreadable_model_file_is_an_os_error(tmp_path, path, error):
         wordcode.Model.load(tmp_path / path)
 
 
-def test_a_failed_save_leaves_nothing(tmp_path):
+def test_a_failed_save_leaves_nothing(tmp_path, monkeypatch):
     missing = tmp_path / "no such folder" / "x.model"
     with pytest.raises(FileNotFoundError) as raised:
         wordcode.Model.builtin().save(missing)
     assert raised.value.filename == str(missing)
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "kept").write_text("old")
     (tmp_path / "taken").mkdir()
+    os.symlink("taken", "link")
+    for path, error in (("kept/", NotADirectoryError), ("new/", FileNotFoundError),
+                        ("", FileNotFoundError), ("link", IsADirectoryError)):
+        with pytest.raises(error) as raised:
+            wordcode.Model.builtin().save(path)
+        assert raised.value.filename == path
     with pytest.raises(IsADirectoryError):
         wordcode.Model.builtin().save(tmp_path / "taken")
-    assert sorted(os.listdir(tmp_path)) == ["taken"]
+    assert sorted(os.listdir(tmp_path)) == ["kept", "link", "taken"]
+    assert (tmp_path / "kept").read_text() == "old"
     assert os.listdir(tmp_path / "taken") == []

@@ -83,8 +83,10 @@ def test_list_names_that_are_not_utf8_still_show():
 def test_a_trained_model_fits_more_of_its_language():
     with open("/usr/share/dict/italian", encoding="utf-8") as file:
         words = [line.rstrip("\n") for line in file][::8]
-    model = wordcode.Model.train(words, held_out=0.2, name="italiano")
-    assert model.trained_on == ["italiano"]
+    model = wordcode.Model.train(words, held_out=0.2, name="italiano\n(sample)")
+    # As a model file keeps it: a control character becomes "?".
+    assert model.trained_on == ["italiano?(sample)"]
+    assert wordcode.Model.from_text(model.to_text()).trained_on == model.trained_on
     assert model.fingerprint != wordcode.Model.builtin().fingerprint
     share = {
         which: sum(wordcode.fits(word, model=chosen) for word in words) / len(words)

@@ -1,7 +1,7 @@
 """Types of the extension module that wordcode's functions come from."""
 
 import os
-from typing import Iterable, Optional, TypedDict, Union
+from typing import Iterable, Optional, SupportsIndex, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -10,7 +10,7 @@ __version__: str
 
 Word = Union[str, bytes]
 Words = Union[Iterable[Word], npt.NDArray[np.str_], npt.NDArray[np.bytes_], npt.NDArray[np.object_]]
-Codes = Union[Iterable[int], npt.NDArray[np.integer]]
+Codes = Union[Iterable[SupportsIndex], npt.NDArray[np.integer]]
 Path = Union[str, bytes, os.PathLike]
 
 
@@ -49,7 +49,8 @@ class Model:
 
 
 def encode(word: Word, *, model: Optional[Model] = None) -> int: ...
-def decode(code: int, keep_padding: bool = False, *, model: Optional[Model] = None) -> str: ...
+def decode(code: SupportsIndex, keep_padding: bool = False, *,
+           model: Optional[Model] = None) -> str: ...
 def fits(word: Word, *, model: Optional[Model] = None) -> bool: ...
 def exact(word: Word, *, model: Optional[Model] = None) -> bool: ...
 def check(word: Word, *, model: Optional[Model] = None) -> Check: ...

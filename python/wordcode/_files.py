@@ -1,5 +1,6 @@
 """Reading and writing model files, for wordcode.Model's load and save."""
 
+import errno
 import os
 import secrets
 import stat
@@ -18,10 +19,24 @@ def write_atomically(path, data):
     A temporary file beside the target (the target of a symbolic link) is
     written and renamed into place, with the mode of the file it replaces,
     or for a new file the mode that creating it gives; it is removed on any
-    failure, and an error names path. A target that is not a regular file
-    (a device or a FIFO) cannot be replaced and is written directly.
+    failure. A target that is not a regular file (a device or a FIFO)
+    cannot be replaced and is written directly. An error names path as given.
     """
     path = os.fsdecode(os.fspath(path))
+    try:
+        _replace(path, data)
+    except OSError as error:
+        if error.filename is None or error.filename == path:
+            raise
+        raise type(error)(error.errno, error.strerror, path) from None
+
+
+def _replace(path, data):
+    if path == "":
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
+    if path.endswith(os.sep):
+        os.stat(path)  # a file before the slash is no folder: NotADirectoryError
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
     target = os.path.realpath(path)
     try:
         mode = os.stat(target).st_mode
@@ -32,7 +47,7 @@ def write_atomically(path, data):
             file.write(data)
         return
     folder, name = os.path.split(target)
-    descriptor, temporary = _create_beside(folder, name, path)
+    descriptor, temporary = _create_beside(folder, name)
     try:
         with os.fdopen(descriptor, "wb") as file:
             file.write(data)
@@ -49,7 +64,7 @@ def write_atomically(path, data):
         raise
 
 
-def _create_beside(folder, name, shown):
+def _create_beside(folder, name):
     """A new file of a unique name in folder, made as open() makes one, umask and all."""
     while True:
         temporary = os.path.join(folder, f".{name}.{secrets.token_hex(6)}.tmp")
@@ -58,5 +73,3 @@ def _create_beside(folder, name, shown):
             return os.open(temporary, flags, 0o666), temporary
         except FileExistsError:
             continue
-        except OSError as error:
-            raise type(error)(error.errno, error.strerror, shown) from None
