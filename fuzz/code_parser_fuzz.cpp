@@ -27,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : digits) {
         valid = valid && isHexDigit(c);
     }
-    const auto parsed = wordcode::cli::parseCode(text);
+    const auto parsed = wordcode::parseCode(text);
     require(parsed.has_value() == valid);
     if (parsed) {
         require(*parsed == std::strtoul(std::string(digits).c_str(), nullptr, 16));
         char formatted[8];
-        wordcode::cli::formatCode(*parsed, formatted);
-        require(wordcode::cli::parseCode(std::string_view(formatted, 8)) == parsed);
+        wordcode::formatCode(*parsed, formatted);
+        require(wordcode::parseCode(std::string_view(formatted, 8)) == parsed);
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "normalization.h"
+#include "word_analysis.h"
 
 namespace wordcode::tools {
 
@@ -132,14 +132,6 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
         return "no words";
     }
     return {};
-}
-
-std::string normalizedWord(const WordCoder& coder, const std::string& word) {
-    std::string normal = word;
-    for (char& c : normal) {
-        c = static_cast<char>(normalizedByte(coder, static_cast<unsigned char>(c)));
-    }
-    return normal;
 }
 
 std::vector<std::string> uniqueNormalized(const WordCoder& coder,

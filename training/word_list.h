@@ -47,10 +47,6 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
                          std::vector<std::string>& words, WordListCounts& counts,
                          const SkippedLine& skipped = {});
 
-// The word as the coder sees it: case folded, bytes outside the alphabet
-// turned into spaces.
-std::string normalizedWord(const WordCoder& coder, const std::string& word);
-
 // The normalised words, each once, in byte order.
 std::vector<std::string> uniqueNormalized(const WordCoder& coder,
                                           const std::vector<std::string>& words);

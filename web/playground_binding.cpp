@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "bits_histogram.h"
+#include "hex_code.h"
 #include "key_store.h"
 #include "model.h"
 #include "shown_text.h"
@@ -30,12 +31,6 @@ constexpr std::size_t kMaxWordBytes = 4096;
 // The collision groups listed with their words; every group is counted,
 // and every row is marked, however many there are.
 constexpr std::size_t kListedGroups = 200;
-
-std::string codeText(std::uint32_t code) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(code));
-    return text;
-}
 
 // A share as wordcode stats prints it, so that the two agree to the digit.
 std::string percentText(std::size_t part, std::size_t whole) {
@@ -59,7 +54,7 @@ const char* refusalOf(std::string_view word) {
 
 val rowOf(const wordcode::WordAnalysis& analysis) {
     val row = val::object();
-    row.set("code", codeText(analysis.code));
+    row.set("code", wordcode::codeText(analysis.code));
     row.set("fits", analysis.fits);
     row.set("exact", analysis.exact);
     row.set("verdict", std::string(wordcode::verdictOf(analysis)));
@@ -169,7 +164,7 @@ public:
                 sharedCodes_.insert(code);
                 if (listed < kListedGroups) {
                     val group = val::object();
-                    group.set("code", codeText(code));
+                    group.set("code", wordcode::codeText(code));
                     val spellings = val::array();
                     for (std::size_t i = 0; i < words.size(); ++i) {
                         spellings.set(i, std::string(words[i]));

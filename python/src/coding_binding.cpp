@@ -4,7 +4,6 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "batch_items.h"
 #include "bindings.h"
 #include "code_items.h"
+#include "hex_code.h"
 #include "key_store.h"
 #include "python_model.h"
 #include "word_items.h"
@@ -30,12 +30,6 @@ constexpr unsigned kTextCapacity = kLongestTextCapacity + 1;
 constexpr std::size_t kDecodeBlock = 4096;
 // Words coded, at most, between two looks for a Ctrl-C.
 constexpr std::size_t kEncodeBlock = std::size_t{1} << 20;
-
-std::string hexCode(std::uint32_t code) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(code));
-    return digits;
-}
 
 py::str shownText(const char* text, bool keepPadding) {
     std::string_view shown(text);
@@ -66,7 +60,7 @@ py::dict checkWord(const py::handle& word, const py::handle& model) {
     const WordAnalysis analysis = analysed(word, model);
     py::dict result;
     result["word"] = word;
-    result["code"] = hexCode(analysis.code);
+    result["code"] = codeText(analysis.code);
     result["fits"] = analysis.fits;
     result["exact"] = analysis.exact;
     result["decoded"] = shownText(analysis.decoded.c_str(), false);
@@ -150,7 +144,7 @@ py::list collisionGroups(const py::handle& words, const py::handle& model) {
             spellings.append(items.item(member));
         }
         py::dict group;
-        group["code"] = hexCode(code);
+        group["code"] = codeText(code);
         group["words"] = spellings;
         result.append(group);
     }

@@ -1,4 +1,4 @@
-// Codes as text: 8 upper-case hexadecimal digits out; 1 to 8 digits of
+// Codes as text, the same in every front end: 8 upper-case hexadecimal digits out; 1 to 8 digits of
 // either case, with or without a 0x prefix, in.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace wordcode::cli {
+namespace wordcode {
 
 std::optional<std::uint32_t> parseCode(std::string_view text);
 
@@ -17,4 +17,7 @@ std::string notACode(std::string_view text);
 // Writes the 8 digits to out[0] to out[7], with no NUL.
 void formatCode(std::uint32_t code, char* out);
 
-}  // namespace wordcode::cli
+// The 8 digits as a string.
+std::string codeText(std::uint32_t code);
+
+}  // namespace wordcode

@@ -2,7 +2,7 @@
 
 #include "shown_text.h"
 
-namespace wordcode::cli {
+namespace wordcode {
 
 namespace {
 
@@ -52,4 +52,10 @@ std::string notACode(std::string_view text) {
            " is not a code: expected 1 to 8 hexadecimal digits, with or without 0x";
 }
 
-}  // namespace wordcode::cli
+std::string codeText(std::uint32_t code) {
+    std::string text(8, '0');
+    formatCode(code, text.data());
+    return text;
+}
+
+}  // namespace wordcode
