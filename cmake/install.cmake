@@ -1,13 +1,20 @@
-# Installation: the coder and model libraries with their headers, a CMake
-# package (wordcode::coder, wordcode::model) and a pkg-config file, the two
-# programs, the man page, the models that shipped before; and a .deb by CPack.
+# Installation: the static and the shared library with their headers, a
+# CMake package (wordcode::static, wordcode::shared, and wordcode::coder and
+# wordcode::model as before) and pkg-config files (wordcode for the shared
+# library, wordcode-static for the static one), the two programs, the man
+# page, the models that shipped before; and a .deb by CPack.
 include(CMakePackageConfigHelpers)
 
 set(WORDCODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wordcode)
 
-install(TARGETS wordcode_coder wordcode_model EXPORT wordcodeTargets
+set(WORDCODE_INSTALLED_LIBRARIES wordcode_static wordcode_package_coder wordcode_package_model)
+if(TARGET wordcode_shared)
+  list(APPEND WORDCODE_INSTALLED_LIBRARIES wordcode_shared)
+endif()
+install(TARGETS ${WORDCODE_INSTALLED_LIBRARIES} EXPORT wordcodeTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wordcode)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${WORDCODE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wordcode)
 install(EXPORT wordcodeTargets NAMESPACE wordcode:: DESTINATION ${WORDCODE_CMAKE_DIR})
 configure_package_config_file(cmake/wordcodeConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/wordcodeConfig.cmake
@@ -21,8 +28,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcodeConfig.cmake
 # The .pc file finds its prefix from where it lies, so any install prefix works.
 file(RELATIVE_PATH WORDCODE_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" WORDCODE_PC_TO_PREFIX "${WORDCODE_PC_TO_PREFIX}")
-configure_file(cmake/wordcode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# wordcode names the shared library where there is one; wordcode-static
+# names the archive itself, since the linker prefers the shared library to
+# -lwordcode, whatever pkg-config --static says.
+if(TARGET wordcode_shared)
+  configure_file(cmake/wordcode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+configure_file(cmake/wordcode-static.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode-static.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode-static.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS roundtrip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Earlier built-in tables, so that codes made with them still decode (--model).
@@ -56,8 +71,8 @@ alphabet packs a short word into one 32-bit number. This package holds the
 programs roundtrip (a round-trip report over a built-in word list) and
 wordcode (encode, decode, check and measure your own words, train models on
 your own lists, sweep all codes), the models of earlier versions, and the
-static libraries libwordcode.a and libwordcode-model.a with their headers,
-CMake package and pkg-config file.")
+library for C++ and C, shared (libwordcode.so) and static (libwordcode.a),
+with its headers, CMake package and pkg-config files.")
 
 # The licence goes with every install; Debian also wants it as
 # share/doc/<package>/copyright in its machine-readable format, made here from
@@ -83,5 +98,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A shlibs file for packages built on the library, and ldconfig run on install.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
