@@ -1,21 +1,29 @@
 #!/bin/sh
 # The installed library and programs: install into a temporary prefix, check
-# the licence is there, and build and run the example consumer with
-# find_package and with pkg-config; then build the .deb, check its copyright
-# file, install it with apt-get, and check wordcode --help, man wordcode and
-# the example against the system install. Run as root.
+# the licence is there, and build and run the example consumers, C++ and C,
+# with find_package and with pkg-config, on the shared and the static
+# library, and a plugin linking the static one; then build the .deb, check
+# its copyright file, install it with apt-get, and check wordcode --help,
+# man wordcode and the examples against the system install. Run as root.
 set -eu
 cd "$(dirname "$0")/.."
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 expected='apple 307F48C2 <apple  > fits'
+expected_c='apple 307F48C2 <apple> exact, 19.4 bits'
+version=$(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+soversion=${version%.*}
+case $version in 0.*) ;; *) soversion=${version%%.*} ;; esac
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
-# Only the coder's, the batch coder's and the model's headers are public: no
-# fast paths, no word list.
-[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h " ]
+# Only the coder's, the batch coder's, the model's and the C interface's
+# headers are public: no fast paths, no word analysis, no word list.
+[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h wordcode.h " ]
+# One library of the whole API, static and shared, and nothing else.
+[ "$(cd "$work/prefix/lib" && ls libwordcode* | tr '\n' ' ')" = \
+    "libwordcode.a libwordcode.so libwordcode.so.$soversion libwordcode.so.$version " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
 # Codes made with 0.1.0 still decode with the model that shipped it.
 old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"
@@ -26,16 +34,62 @@ cmake --build "$work/with-cmake"
 [ "$("$work/with-cmake/consumer")" = "$expected" ]
 echo "install: example built with find_package runs"
 
+# pkg-config's wordcode is the shared library, found at run time by LD_LIBRARY_PATH.
 cp -r examples/consumer "$work/with-pkg-config"
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/with-pkg-config" consumer
-[ "$("$work/with-pkg-config/consumer")" = "$expected" ]
-echo "install: example built with pkg-config runs"
+[ "$(LD_LIBRARY_PATH="$work/prefix/lib" "$work/with-pkg-config/consumer")" = "$expected" ]
+readelf -d "$work/with-pkg-config/consumer" | grep -q "NEEDED.*\[libwordcode.so.$soversion\]"
+echo "install: example built with pkg-config runs on libwordcode.so.$soversion"
+
+# The C consumer: with find_package on the shared library, in C alone, and
+# by pkg-config on each library; the static one needs no library at run time.
+cmake -S examples/c_consumer -B "$work/c-with-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
+cmake --build "$work/c-with-cmake"
+[ "$("$work/c-with-cmake/c_consumer")" = "$expected_c" ]
+cp -r examples/c_consumer "$work/c-with-pkg-config"
+PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/c-with-pkg-config"
+[ "$(LD_LIBRARY_PATH="$work/prefix/lib" "$work/c-with-pkg-config/consumer")" = "$expected_c" ]
+[ "$("$work/c-with-pkg-config/consumer-static")" = "$expected_c" ]
+if readelf -d "$work/c-with-pkg-config/consumer-static" | grep -q 'NEEDED.*libwordcode'; then
+    echo "install: consumer-static needs a shared wordcode library" >&2
+    exit 1
+fi
+echo "install: the C example runs on the shared and on the static library"
+
+# The C interface's checks, built with gcc -std=c99 -pedantic against each
+# installed library and compared with the installed wordcode.
+c_flags="-std=c99 -Wall -Wextra -pedantic -Werror"
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+# shellcheck disable=SC2046,SC2086
+gcc $c_flags $(pkg-config --cflags wordcode) -o "$work/check-shared" tests/c_interface_check.c \
+    $(pkg-config --libs wordcode)
+# shellcheck disable=SC2046,SC2086
+gcc $c_flags $(pkg-config --cflags wordcode-static) -o "$work/check-static" tests/c_interface_check.c \
+    $(pkg-config --libs wordcode-static)
+printf 'apple\nZeus\n\ncommunication\nC++\n' > "$work/words"
+"$work/prefix/bin/wordcode" encode < "$work/words" > "$work/codes"
+for linked in shared static; do
+    check="$work/check-$linked"
+    LD_LIBRARY_PATH="$work/prefix/lib" "$check" errors "$version" "$old_model"
+    LD_LIBRARY_PATH="$work/prefix/lib" "$check" encode < "$work/words" | cmp - "$work/codes"
+    "$work/prefix/bin/wordcode" decode < "$work/codes" > "$work/texts"
+    LD_LIBRARY_PATH="$work/prefix/lib" "$check" decode < "$work/codes" | cmp - "$work/texts"
+done
+echo "install: the C interface checks pass on both installed libraries"
+
+# A plugin: a shared object linking the static library, loaded with dlopen.
+# shellcheck disable=SC2046,SC2086
+gcc $c_flags -shared -fPIC -o "$work/plugin.so" tests/c_interface_plugin.c \
+    $(pkg-config --cflags --libs wordcode-static)
+gcc $c_flags -o "$work/plugin-host" tests/c_interface_plugin_host.c
+sh tests/c_interface_plugin_test.sh "$work/plugin-host" "$work/plugin.so" "$work/prefix/bin/wordcode"
+unset PKG_CONFIG_PATH
 
 # A table trained by the installed wordcode, compiled into a program of its own.
 cp -r examples "$work/examples"
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" WORDCODE="$work/prefix/bin/wordcode" \
     make -C "$work/examples/trained_table" trained_table
-"$work/examples/trained_table/trained_table" banana | grep -q '^banana [0-9A-F]\{8\} <banana *> fits$'
+LD_LIBRARY_PATH="$work/prefix/lib" "$work/examples/trained_table/trained_table" banana | grep -q '^banana [0-9A-F]\{8\} <banana *> fits$'
 echo "install: a program built on a trained table runs"
 
 (cd build && cpack)
@@ -47,14 +101,20 @@ dpkg-deb -c "$deb" | grep -q " $copyright\$"
 [ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$copyright" | head -n 1)" = \
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
 echo "install: the .deb holds the licence as $copyright"
+# Both libraries are in it, and it names the shared one for packages built on it.
+dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.a\$"
+dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.so.$version\$"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx "libwordcode $soversion wordcode.*"
 apt-get install -y -q "./$deb"
 wordcode --help | grep -q 'Usage: wordcode'
-version=$(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})"
 MANPAGER=cat man wordcode | grep -q 'pack short words into 32-bit codes'
 roundtrip | cmp - tests/data/expected_report.txt
 cmake -S examples/consumer -B "$work/with-system"
 cmake --build "$work/with-system"
 [ "$("$work/with-system/consumer")" = "$expected" ]
+make -C "$work/c-with-pkg-config" clean all
+[ "$("$work/c-with-pkg-config/consumer")" = "$expected_c" ]
+[ "$("$work/c-with-pkg-config/consumer-static")" = "$expected_c" ]
 apt-get remove -y -q wordcode
 echo "install: the .deb installs, wordcode --help and man wordcode work"

@@ -1,7 +1,11 @@
-# Fails unless the one ```cpp block of README's library section is EXAMPLE
-# byte for byte, so that the sample readers copy is the program that is built.
-#   cmake -DREADME=README.md -DEXAMPLE=examples/consumer/main.cpp -P readme_sample.cmake
+# Fails unless the one ```cpp block (or ```FENCE block) of README's library
+# section is EXAMPLE byte for byte, so that the sample readers copy is the
+# program that is built.
+#   cmake -DREADME=README.md -DEXAMPLE=examples/consumer/main.cpp [-DFENCE=c] -P readme_sample.cmake
 cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED FENCE)
+  set(FENCE cpp)
+endif()
 file(READ ${README} readme)
 file(READ ${EXAMPLE} example)
 set(heading "\n## Install, package and use as a library\n")
@@ -15,17 +19,18 @@ string(SUBSTRING "${readme}" ${start} -1 section)
 string(FIND "${section}" "\n## " end)
 string(SUBSTRING "${section}" 0 ${end} section)
 
-set(fence "\n```cpp\n")
+set(fence "\n```${FENCE}\n")
 string(FIND "${section}" "${fence}" open)
 string(FIND "${section}" "${fence}" last REVERSE)
 if(open EQUAL -1 OR NOT open EQUAL last)
-  message(FATAL_ERROR "the library section of ${README} needs exactly one cpp block")
+  message(FATAL_ERROR "the library section of ${README} needs exactly one ${FENCE} block")
 endif()
-math(EXPR open "${open} + 8")
+string(LENGTH "${fence}" fence_length)
+math(EXPR open "${open} + ${fence_length}")
 string(SUBSTRING "${section}" ${open} -1 sample)
 string(FIND "${sample}" "\n```\n" close)
 math(EXPR close "${close} + 1")
 string(SUBSTRING "${sample}" 0 ${close} sample)
 if(NOT sample STREQUAL example)
-  message(FATAL_ERROR "the cpp block of ${README} differs from ${EXAMPLE}: copy the file into it")
+  message(FATAL_ERROR "the ${FENCE} block of ${README} differs from ${EXAMPLE}: copy the file into it")
 endif()
