@@ -1,6 +1,7 @@
 #!/bin/sh
 # The 32-bit Windows build (MinGW-w64) run under Wine: its report must be
-# the native report line for line. Windows text mode ends each line with
+# the native report line for line, and so must the C interface's checks,
+# built with MinGW's C compiler against the static library as a C user would. Windows text mode ends each line with
 # CR LF, so a Windows user gets exactly the native bytes with a CR before
 # every LF; that is what is checked. Wine's start-up noise on standard
 # error goes to the log, not into the comparison.
@@ -8,7 +9,10 @@ set -eu
 cd "$(dirname "$0")/.."
 
 cmake --preset win32
-cmake --build --preset win32 -j "$(nproc)" --target roundtrip wordcode
+cmake --build --preset win32 -j "$(nproc)" --target roundtrip wordcode wordcode_static
+i686-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -pedantic -Werror -I build-win32/include \
+    -o build-win32/bin/c_interface_check.exe tests/c_interface_check.c build-win32/lib/libwordcode.a \
+    -static -lstdc++ -lm
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,15 +21,17 @@ native=build/bin
 windows=build-win32/bin
 
 # run_both NAME PROGRAM ARGS...: the same command natively and under Wine;
-# $ignore, when set, is a sed expression applied to both outputs first.
+# $ignore, when set, is a sed expression applied to both outputs first, and
+# $input, when set, a file that each reads as its standard input.
 run_both() {
     name=$1
     shift
     program=$1
     shift
-    "$native/$program" "$@" > "$work/$name.native" 2> /dev/null && native_status=0 || native_status=$?
-    wine "$windows/$program.exe" "$@" > "$work/$name.windows" 2> "$work/$name.wine-stderr" \
-        && windows_status=0 || windows_status=$?
+    "$native/$program" "$@" < "${input:-/dev/null}" > "$work/$name.native" 2> /dev/null \
+        && native_status=0 || native_status=$?
+    wine "$windows/$program.exe" "$@" < "${input:-/dev/null}" > "$work/$name.windows" \
+        2> "$work/$name.wine-stderr" && windows_status=0 || windows_status=$?
     sed 's/^/  wine stderr: /' "$work/$name.wine-stderr"
     if [ -n "${ignore:-}" ]; then
         sed -i -E "$ignore" "$work/$name.native" "$work/$name.windows"
@@ -58,3 +64,14 @@ run_both model-show wordcode model --show
 run_both old-model wordcode decode --model models/american-english-0.1.model 3095A6C2 ABCBFC74
 # The sweep's threads on Windows: the same counts, whatever the timing.
 ignore='s/"seconds": [0-9.]+, //' run_both sweep wordcode sweep --first 297C0000 --last 297CFFFF --threads 2 --json
+# The C interface: its error paths, and codes, texts and verdicts as the
+# native build's (and so as wordcode's, which the test suite compares).
+version=$(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+run_both c-errors c_interface_check errors "$version" models/american-english-0.1.model
+printf 'apple\nZeus\n\ncommunication\nC++\ntwo words\ncaf\303\251\n' > "$work/words"
+input="$work/words" run_both c-encode c_interface_check encode
+# The bits to 9 decimals: Windows' log2 may differ from glibc's in the last bits.
+input="$work/words" ignore='s/ ([0-9]+\.[0-9]{9})[0-9]*/ \1/' run_both c-check c_interface_check check
+input="$work/words" run_both c-encode-old c_interface_check encode models/american-english-0.1.model
+input="$work/c-encode.native" run_both c-decode c_interface_check decode
+run_both c-load c_interface_check load models/american-english-0.1.model
