@@ -81,6 +81,7 @@ echo "install: the C interface checks pass on both installed libraries"
 # shellcheck disable=SC2046,SC2086
 gcc $c_flags -shared -fPIC -o "$work/plugin.so" tests/c_interface_plugin.c \
     $(pkg-config --cflags --libs wordcode-static)
+# shellcheck disable=SC2086
 gcc $c_flags -o "$work/plugin-host" tests/c_interface_plugin_host.c
 sh tests/c_interface_plugin_test.sh "$work/plugin-host" "$work/plugin.so" "$work/prefix/bin/wordcode"
 unset PKG_CONFIG_PATH

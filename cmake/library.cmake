@@ -49,7 +49,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Only the public API is exported: the version script makes every other
   # symbol local, the parts' internals and the standard library's templates alike.
   set(map ${PROJECT_SOURCE_DIR}/cmake/wordcode.map)
-  target_link_options(wordcode_shared PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+  target_link_options(wordcode_shared PRIVATE -Wl,--version-script=${map})
+  # Every symbol it needs is found when it is linked, but clang's sanitizer
+  # runtimes are the program's to bring.
+  if(NOT WORDCODE_SANITIZE)
+    target_link_options(wordcode_shared PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(wordcode_shared PROPERTIES
     EXPORT_NAME shared
     VERSION ${PROJECT_VERSION}
