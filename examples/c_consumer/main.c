@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     uint32_t code = 0;
     char text[64];
     wordcode_check_result check;
+    const char* verdict;
     /* A null model is the built-in one; every call says whether it worked. */
     if (wordcode_encode(NULL, word, length, &code) != WORDCODE_OK ||
         wordcode_decode(NULL, code, text, sizeof text, NULL) != WORDCODE_OK ||
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "wordcode %s failed\n", wordcode_version());
         return 2;
     }
-    printf("%s %08lX <%s> %s, %.1f bits\n", word, (unsigned long)code, text,
-           check.exact ? "exact" : check.fits ? "fits" : "does not fit", check.bits);
+    verdict = check.exact ? "exact" : check.fits ? "fits" : "does not fit";
+    printf("%s %08lX <%s> %s, %.1f bits\n", word, (unsigned long)code, text, verdict, check.bits);
     return check.fits ? 0 : 1;
 }
