@@ -17,6 +17,7 @@ test -f "$work/prefix/include/wordcode/word_coder.h"
 # fast paths, no word list.
 [ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
+cmp cli/wordcode-completion.bash "$work/prefix/share/bash-completion/completions/wordcode"
 # Codes made with 0.1.0 still decode with the model that shipped it.
 old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"
 [ "$("$work/prefix/bin/wordcode" decode --model "$old_model" 3095A6C2)" = apple ]
@@ -47,6 +48,8 @@ dpkg-deb -c "$deb" | grep -q " $copyright\$"
 [ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$copyright" | head -n 1)" = \
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
 echo "install: the .deb holds the licence as $copyright"
+dpkg-deb -c "$deb" | grep -q ' ./usr/share/bash-completion/completions/wordcode$'
+echo "install: the .deb holds the bash completion"
 apt-get install -y -q "./$deb"
 wordcode --help | grep -q 'Usage: wordcode'
 version=$(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -72,11 +72,12 @@ void printLine(std::string_view word, const WordAnalysis& analysis) {
 
 }  // namespace
 
-int runCheck(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& words, const CheckOptions& options) {
+int runCheck(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+             const CheckOptions& options) {
     const WordAnalyser analyser(coder, model.model.table());
     Problems problems;
     bool allPass = true;
+    noteFileArgument(words);
     forEachItem(
         words,
         [&](std::string_view word, const std::string&) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "code_form.h"
+#include "item_source.h"
 #include "model.h"
 #include "word_coder.h"
 
@@ -27,19 +29,28 @@ struct ModelChoice {
 // when the file is not a sound model.
 std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file);
 
-// With strict, a word that is not exact is reported and not encoded, and
-// the status is 1.
-int runEncode(const WordCoder& coder, const ModelChoice& model,
-              const std::vector<std::string>& words, bool strict);
-int runDecode(const WordCoder& coder, const ModelChoice& model,
-              const std::vector<std::string>& codes, bool keepPadding);
+struct EncodeOptions {
+    bool strict = false;  // a word that is not exact is reported, not encoded; status 1
+    bool pairs = false;   // each line as escapedLine writes it, a tab, then its code
+    CodeForm form = CodeForm::Hex;
+};
+int runEncode(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+              const EncodeOptions& options);
+
+struct DecodeOptions {
+    bool keepPadding = false;
+    CodeForm form = CodeForm::Hex;  // the form codes are read in
+};
+int runDecode(const WordCoder& coder, const ModelChoice& model, const ItemSources& codes,
+              const DecodeOptions& options);
+
 struct CheckOptions {
     bool explain = false;
     bool json = false;
     bool strict = false;  // status 1 unless every word is exact, not just fits
 };
-int runCheck(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& words, const CheckOptions& options);
+int runCheck(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+             const CheckOptions& options);
 
 struct ModelCommandOptions {
     bool json = false;

@@ -1,6 +1,6 @@
 # Installation: the coder and model libraries with their headers, a CMake
 # package (wordcode::coder, wordcode::model) and a pkg-config file, the two
-# programs, the man page, the models that shipped before; and a .deb by CPack.
+# programs, the man page, the bash completion, the models that shipped before; and a .deb by CPack.
 include(CMakePackageConfigHelpers)
 
 set(WORDCODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wordcode)
@@ -30,6 +30,9 @@ install(DIRECTORY models/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wordcode/models
   FILES_MATCHING PATTERN "*.model")
 if(TARGET wordcode)
   install(TARGETS wordcode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Where bash-completion loads a command's completion from, by the command's name.
+  install(FILES cli/wordcode-completion.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wordcode)
   # The man page takes the version from the project; Debian ships man pages compressed.
   configure_file(cli/wordcode.1.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1 @ONLY)
   find_program(GZIP_PROGRAM gzip)

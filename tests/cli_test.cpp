@@ -327,6 +327,102 @@ std::vector<Case> cases() {
          "",
          "^wordcode: sweep takes no words or codes: \"garbage\"\n",
          2},
+        {"encode --decimal and --signed: the 32 bits as an unsigned or a signed number",
+         {"encode", "--decimal", "a", "zeus", ""},
+         "",
+         "696043570\n3919844087\n0\n",
+         "^$",
+         0},
+        {"encode --signed: a code from 80000000 on is negative",
+         {"encode", "--signed", "a", "zeus", ""},
+         "",
+         "696043570\n-375123209\n0\n",
+         "^$",
+         0},
+        {"decode --signed at both ends of the range, and -0",
+         {"decode", "--signed", "--", "-2147483648", "2147483647", "-0", "696043570"},
+         "",
+         "tarsderese\ntarsderes\n\na\n",
+         "^$",
+         0},
+        {"decode --decimal refuses what is not a plain number in range, and decodes the rest",
+         {"decode", "--decimal", "4294967296", "-1", "+1", " 1", "0x1", "1a", "", "4294967295",
+          "0000000000696043570"},
+         "",
+         "!@@@@\na\n",
+         "^wordcode: argument 1: \"4294967296\" is not a code: expected a decimal number from 0 to "
+         "4294967295\n"
+         "wordcode: argument 2: \"-1\" is not a code.*\n"
+         "wordcode: argument 3: \"\\+1\" is not a code.*\n"
+         "wordcode: argument 4: \" 1\" is not a code.*\n"
+         "wordcode: argument 5: \"0x1\" is not a code.*\n"
+         "wordcode: argument 6: \"1a\" is not a code.*\n"
+         "wordcode: argument 7: \"\" is not a code.*\n$",
+         2},
+        {"decode --signed refuses numbers out of its range",
+         {"decode", "--signed", "--", "2147483648", "-2147483649", "--1", "-"},
+         "",
+         "",
+         "^wordcode: argument 1: \"2147483648\" is not a code: expected a decimal number from "
+         "-2147483648 to 2147483647\n"
+         "wordcode: argument 2: \"-2147483649\" is not a code.*\n"
+         "wordcode: argument 3: \"--1\" is not a code.*\n"
+         "wordcode: argument 4: \"-\" is not a code.*\n$",
+         2},
+        {"--decimal and --signed do not mix",
+         {"decode", "--decimal", "--signed", "1"},
+         "",
+         "",
+         "^wordcode: --decimal excludes --signed\n",
+         2},
+        {"encode --pairs escapes a tab, a backslash and bytes that are not text",
+         {"encode", "--pairs"},
+         "a\tb\n\\x\nx\x01\xff\nFaberg\xc3\xa9\n\n",
+         "a\\tb\t29876594\n\\\\x\t0003AF9F\nx\\x01\\xFF\tEBE88EA2\nFaberg\xc3\xa9\tC4ED9F04\n"
+         "\t00000000\n",
+         "^$",
+         0},
+        {"encode --pairs --signed, and --strict writes nothing for a refused word",
+         {"encode", "--pairs", "--signed", "--strict", "zeus", "C++", "a"},
+         "",
+         "zeus\t-375123209\na\t696043570\n",
+         "^wordcode: argument 2: \"C\\+\\+\" is not exact",
+         1},
+        {"--from: the arguments first, then each file in order; a missing one is named",
+         {"encode", "--from", "/nonexistent/words", "--from", "-", "a"},
+         std::string("zeus\n\0\n", 7),
+         "297CC832\nE9A412F7\n",
+         "^wordcode: /nonexistent/words: No such file or directory\n"
+         "wordcode: standard input:2: holds a NUL byte; skipped\n$",
+         2},
+        {"decode --from standard input with its line numbers",
+         {"decode", "--decimal", "--from", "-"},
+         "696043570\nE9A412F7\n",
+         "a\n",
+         "^wordcode: standard input:2: \"E9A412F7\" is not a code: expected a decimal number",
+         2},
+        {"check --from takes one file each time: the next word is an item",
+         {"check", "--json", "--from", "-", "zeus"},
+         "a\n",
+         "{\"word\": \"zeus\", \"code\": \"E9A412F7\", \"fits\": true, \"exact\": true, "
+         "\"decoded\": \"zeus\", \"bits\": 20.2}\n"
+         "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, "
+         "\"decoded\": \"a\", \"bits\": 4.2}\n",
+         "^$",
+         0},
+        {"help of an unknown command",
+         {"help", "frobnicate"},
+         "",
+         "",
+         "^wordcode: help: unknown "
+         "command \"frobnicate\"\n",
+         2},
+        {"help of one command at most",
+         {"help", "encode", "decode"},
+         "",
+         "",
+         "^wordcode: help ",
+         2},
         {"sweep with a negative thread count",
          {"sweep", "--threads", "-2"},
          "",
@@ -451,6 +547,65 @@ TEST(Cli, HelpForTheProgramAndEveryCommand) {
                 << run.out;
         }
     }
+}
+
+// "wordcode help" and "wordcode help COMMAND" are the same as --help.
+TEST(Cli, HelpCommandPrintsTheSameHelp) {
+    for (const char* command :
+         {"", "encode", "decode", "check", "collisions", "stats", "model", "train", "sweep"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> viaHelp = {"help"};
+        std::vector<std::string> viaOption = {"--help"};
+        if (*command != '\0') {
+            viaHelp.emplace_back(command);
+            viaOption.insert(viaOption.begin(), command);
+        }
+        const ProgramRun help = runProgram(WORDCODE_PATH, viaHelp);
+        const ProgramRun option = runProgram(WORDCODE_PATH, viaOption);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("Usage: wordcode"), std::string::npos);
+        EXPECT_EQ(help.out, option.out);
+    }
+}
+
+// Over many codes, the decimal forms are the code's 32 bits as an unsigned
+// and as a signed number, and decode reads each form back to the same text.
+TEST(Cli, CodeFormsAreTheSameBits) {
+    std::mt19937 random(11);
+    std::string hexCodes;
+    std::string decimals;
+    std::string signedCodes;
+    std::vector<std::uint32_t> codes = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    for (int i = 0; i < 2000; ++i) {
+        codes.push_back(static_cast<std::uint32_t>(random()));
+    }
+    for (const std::uint32_t code : codes) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X\n", static_cast<unsigned>(code));
+        hexCodes += hex;
+        decimals += std::to_string(code) + "\n";
+        const long long asSigned = code < 0x80000000U ? static_cast<long long>(code)
+                                                      : static_cast<long long>(code) - (1LL << 32);
+        signedCodes += std::to_string(asSigned) + "\n";
+    }
+    const ProgramRun texts = runProgram(WORDCODE_PATH, {"decode", "--keep-padding"}, hexCodes);
+    ASSERT_EQ(texts.status, 0);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"decode", "--keep-padding", "--decimal"}, decimals).out,
+              texts.out);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"decode", "--keep-padding", "--signed"}, signedCodes).out,
+              texts.out);
+    // encode writes the same forms: its codes of the texts, converted here.
+    const ProgramRun hex = runProgram(WORDCODE_PATH, {"encode"}, texts.out);
+    std::string expectedDecimals;
+    std::string expectedSigned;
+    std::istringstream in(hex.out);
+    for (std::string line; std::getline(in, line);) {
+        const auto code = static_cast<std::uint32_t>(std::stoul(line, nullptr, 16));
+        expectedDecimals += std::to_string(code) + "\n";
+        expectedSigned += std::to_string(static_cast<std::int32_t>(code)) + "\n";
+    }
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"encode", "--decimal"}, texts.out).out, expectedDecimals);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"encode", "--signed"}, texts.out).out, expectedSigned);
 }
 
 TEST(Cli, DecodeIsTheInverseOfEncodeForWordsThatFit) {
@@ -892,6 +1047,106 @@ TEST(Cli, LongestFitGoesByTheKey) {
     const ProgramRun run =
         runProgram(WORDCODE_PATH, {"stats", "--json"}, "zeus      \nselector\na.........\n");
     EXPECT_NE(run.out.find("\"longest_fit\": \"selector\""), std::string::npos) << run.out;
+}
+
+// Reads a line of encode --pairs back: \t, \\ and \xHH, every other byte as it is.
+std::string unescapedLine(const std::string& shown) {
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            bytes += shown[i];
+        } else if (shown.at(i + 1) == 't') {
+            bytes += '\t';
+            ++i;
+        } else if (shown[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else {
+            EXPECT_EQ(shown[i + 1], 'x') << shown;
+            bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        }
+    }
+    return bytes;
+}
+
+// Every line, whatever its bytes, comes back from the table of pairs, with
+// the code that encode gives it; the table holds no control byte but its
+// tabs and newlines, and is valid UTF-8.
+TEST(Cli, PairsReadBackToTheLinesGiven) {
+    std::mt19937 random(13);
+    std::vector<std::string> lines = {"",         "\t",           "\\",           "\\t",  "a\\x41",
+                                      "\xC2\x85", "\xC3\xA9\xC3", "\xEF\xBB\xBF", "x\ry", "\x7F"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (auto length = random() % 12; length > 0; --length) {
+            const auto byte =
+                static_cast<char>(random() % 3 == 0 ? 1 + random() % 255 : 0x20 + random() % 0x5F);
+            line += byte == '\n' ? 'n' : byte;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.back() = 'r';  // a CR before the newline ends the line
+        }
+        lines.push_back(line);
+    }
+    std::string input = "a\n";  // not a byte-order mark at the start of the input
+    for (const std::string& line : lines) {
+        input += line + "\n";
+    }
+    const ProgramRun pairs = runProgram(WORDCODE_PATH, {"encode", "--pairs"}, input);
+    const ProgramRun codes = runProgram(WORDCODE_PATH, {"encode"}, input);
+    ASSERT_EQ(pairs.status, 0) << pairs.err;
+    EXPECT_TRUE(isValidUtf8(pairs.out));
+    std::istringstream table(pairs.out);
+    std::istringstream plain(codes.out);
+    std::string row;
+    std::string code;
+    ASSERT_TRUE(std::getline(table, row) && std::getline(plain, code));
+    EXPECT_EQ(row, "a\t" + code);
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(std::getline(table, row) && std::getline(plain, code));
+        const auto tab = row.find('\t');
+        ASSERT_NE(tab, std::string::npos) << row;
+        EXPECT_EQ(row.find('\t', tab + 1), std::string::npos) << row;
+        EXPECT_TRUE(std::none_of(row.begin(), row.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        })) << row;
+        EXPECT_EQ(unescapedLine(row.substr(0, tab)), line);
+        EXPECT_EQ(row.substr(tab + 1), code);
+    }
+    EXPECT_FALSE(std::getline(table, row));
+}
+
+// Items from files are named FILE:N; a lone argument that names a file is
+// coded as a word, with a note that --from reads it.
+TEST(Cli, ItemsFromFiles) {
+    char directory[] = "/tmp/wordcode-from-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string list = std::string(directory) + "/list.txt";
+    std::FILE* file = std::fopen(list.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite("zeus\n\0\na\n", 1, 9, file);
+    std::fclose(file);
+    const ProgramRun fromFile = runProgram(WORDCODE_PATH, {"check", "--from", list, "--json"});
+    EXPECT_EQ(fromFile.status, 2);
+    EXPECT_EQ(fromFile.out.find("\"word\": \"a\""), fromFile.out.rfind('{') + 1) << fromFile.out;
+    EXPECT_EQ(fromFile.err, "wordcode: " + list + ":2: holds a NUL byte; skipped\n");
+    const std::string note = "wordcode: argument 1: \"" + list +
+                             "\" names a file but was coded as a word; --from " + list +
+                             " reads the file\n";
+    for (const char* command : {"encode", "check"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun asWord = runProgram(WORDCODE_PATH, {command, list});
+        const ProgramRun inDirectory = runProgram(WORDCODE_PATH, {command}, list + "\n");
+        EXPECT_EQ(asWord.err, note);
+        EXPECT_EQ(asWord.out, inDirectory.out);
+        EXPECT_EQ(asWord.status, inDirectory.status);
+        // Not for a directory, nor among other words.
+        EXPECT_EQ(runProgram(WORDCODE_PATH, {command, directory}).err, "");
+        EXPECT_EQ(runProgram(WORDCODE_PATH, {command, list, "a"}).err, "");
+    }
+    std::remove(list.c_str());
+    rmdir(directory);
 }
 
 }  // namespace
