@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-expected='apple 307F48C2 <apple  > fits'
+expected='apple 305C7C6B <apple  > fits'
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
@@ -18,9 +18,10 @@ test -f "$work/prefix/include/wordcode/word_coder.h"
 [ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
 cmp cli/wordcode-completion.bash "$work/prefix/share/bash-completion/completions/wordcode"
-# Codes made with 0.1.0 still decode with the model that shipped it.
-old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"
-[ "$("$work/prefix/bin/wordcode" decode --model "$old_model" 3095A6C2)" = apple ]
+# Codes made with 0.1.0 and 0.2.0 still decode with the models that shipped them.
+models="$work/prefix/share/wordcode/models"
+[ "$("$work/prefix/bin/wordcode" decode --model "$models/american-english-0.1.model" 3095A6C2)" = apple ]
+[ "$("$work/prefix/bin/wordcode" decode --model "$models/american-english-0.2.model" 307F48C2)" = apple ]
 
 cmake -S examples/consumer -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
 cmake --build "$work/with-cmake"

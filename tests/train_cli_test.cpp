@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -206,6 +207,45 @@ TEST(Train, FaultyLinesAreReportedAndSkipped) {
                   ":3: holds a NUL byte; skipped\n");
     EXPECT_NE(run.err.find("\"unique_words\": 2,"), std::string::npos) << run.err;
     EXPECT_TRUE(wordcode::parseModelFile(run.out, "faulty").model);
+}
+
+// The trainer counts keys, not spellings: the spellings of a key are one
+// word, and one side of the held-out split, so a list that gives every word
+// a second time with a trailing '.' trains the very table the list alone does.
+TEST(Train, SpellingsOfAKeyAreOneWord) {
+    const ProgramRun few = runProgram(WORDCODE_PATH, {"train", "--json", "--output", "-", "-"},
+                                      "apple\napple.\nApple\napple \nzeus\n");
+    EXPECT_EQ(few.status, 0) << few.err;
+    EXPECT_NE(few.err.find("\"unique_words\": 2,"), std::string::npos) << few.err;
+
+    std::string plain;
+    std::string dotted;
+    constexpr unsigned kWords = 2000;
+    for (unsigned i = 0; i < kWords; ++i) {
+        std::string word;
+        for (unsigned n = i * 7919 + 26 * 26 * 26; n > 0; n /= 26) {
+            word += static_cast<char>('a' + n % 26);
+        }
+        plain += word + "\n";
+        dotted += word + "\n" + word + ".\n";
+    }
+    const std::vector<std::string> arguments = {"train",    "--json", "--threads", "2",
+                                                "--output", "-",      "-"};
+    const ProgramRun alone = runProgram(WORDCODE_PATH, arguments, plain);
+    const ProgramRun twice = runProgram(WORDCODE_PATH, arguments, dotted);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const std::string unique = "\"unique_words\": " + std::to_string(kWords) + ",";
+    ASSERT_NE(alone.err.find(unique), std::string::npos) << alone.err;
+    ASSERT_NE(twice.err.find(unique), std::string::npos) << twice.err;
+    // From the unique words on, the split, its figures and the table agree.
+    EXPECT_EQ(twice.err.substr(twice.err.find(unique)), alone.err.substr(alone.err.find(unique)));
+    // The model's header counts the lines read; all after that agrees.
+    const auto fromSplit = [](const std::string& model) {
+        return model.substr(std::min(model.find("\n# held out:"), model.size()));
+    };
+    EXPECT_EQ(fromSplit(twice.out), fromSplit(alone.out));
+    EXPECT_NE(fromSplit(alone.out), "");
 }
 
 // Without --output the model is standard output, byte for byte what

@@ -18,11 +18,13 @@ namespace wordcode::tools {
 std::vector<double> spreadSteps(double lowest, double highest, unsigned count);
 
 struct SearchSettings {
-    // Factors tried on each weight. Coarse steps stall where one weight
-    // must move far or only a little; on american-english 91 steps from
-    // 0.5 to 2 fit more words than 23 (44180 against 44095 of 73604) or
-    // 181, and bisection keeps the cost of a finer set low.
-    std::vector<double> steps = spreadSteps(0.5, 2.0, 91);
+    // Factors tried on each weight. Which local best the search ends in
+    // moves with the set: on the keys of american-english, steps from 0.5
+    // to 2 fit 44091 to 44246 of 73601 words for counts from 23 to 181, the
+    // most with 85 (91: 44154, 23: 44184, 181: 44191), and a fifth held out
+    // fares the same with each within noise. Bisection keeps the cost of a
+    // finer set low.
+    std::vector<double> steps = spreadSteps(0.5, 2.0, 85);
     // A pass visits every free weight once; the search stops after a pass
     // that changed nothing, or after this many.
     unsigned maxPasses = 24;

@@ -33,7 +33,7 @@ struct Candidate {
     const char* stage = "";
 };
 
-// The stages, on the unique normalised words of every list.
+// The stages, on the unique keys of the words of every list.
 void fitWords(const WordCoder& coder, std::vector<std::string> words,
               const TrainingSettings& settings, TrainingResult& result) {
     const auto report = [&](const std::string& what) {

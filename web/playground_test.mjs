@@ -225,7 +225,7 @@ async function decodeBox(page, text) {
 }
 
 async function checkDecodeBox(page, label, model) {
-  const codes = ['307F48C2', '0x297cc832', '0', 'ffffffff', '006DAE07', 'ABCBFC74', '3095A6C2'];
+  const codes = ['305C7C6B', '0x297cc832', '0', 'ffffffff', '006DA050', 'ABCBFC74', '3095A6C2'];
   for (let i = 0; i < 8; ++i) {
     codes.push(((Math.imul(i + 1, 2654435761) >>> 0).toString(16)).toUpperCase());
   }
@@ -240,9 +240,9 @@ async function checkDecodeBox(page, label, model) {
   same(`${label}: the decode box refuses a text that is not a code as wordcode does`,
     (await decodeBox(page, 'apple')).error, refused);
   // Nor a code with a space around it, which wordcode refuses too.
-  wordcode(['decode', ' 307F48C2'], { statuses: [2] });
+  wordcode(['decode', ' 305C7C6B'], { statuses: [2] });
   same(`${label}: the decode box refuses a code with a space before it, as wordcode does`,
-    (await decodeBox(page, ' 307F48C2')).error !== null, true);
+    (await decodeBox(page, ' 305C7C6B')).error !== null, true);
 }
 
 // What a model file's failure looks like to wordcode, named as the page names it.
