@@ -72,7 +72,7 @@ void writeCode(std::uint32_t code) {
 
 }  // namespace
 
-int runEncode(const WordCoder& /*coder*/, const ModelChoice& model,
+int runEncode(const WordCoder& coder, const ModelChoice& model,
               const std::vector<std::string>& words, bool strict) {
     Problems problems;
     // The batch coder gives the definition's codes; a block's words share their walks.
@@ -96,6 +96,13 @@ int runEncode(const WordCoder& /*coder*/, const ModelChoice& model,
         for (std::size_t i = 0; i < count; ++i) {
             // A word holds no NUL: lines and arguments with one never get here.
             const std::string_view word = block[i];
+            if (strict && hasNothingToCode(coder, word)) {
+                allExact = false;
+                message(pending.origin(i), quotedBytes(word) +
+                                               " has nothing to code: no symbol of "
+                                               "the alphabet but the space");
+                continue;
+            }
             if (strict) {
                 const char* text = decoded.data() + i * kDecodeCapacity;
                 if (!isExact(word, text)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "key_store.h"
 #include "model.h"
 #include "word_coder.h"
 
@@ -50,11 +51,17 @@ struct ModelCommandOptions {
 // fails (a file that fails it never loads).
 int runModel(const ModelChoice& choice, const ModelCommandOptions& options);
 
-// Status 1 when two or more distinct keys share a code.
+struct CollisionOptions {
+    bool json = false;
+    Sameness sameness = Sameness::line;  // what makes two lines one item
+};
+
+// Status 1 when two or more distinct items share a code.
 int runCollisions(const WordCoder& coder, const ModelChoice& model,
-                  const std::vector<std::string>& files, bool json);
+                  const std::vector<std::string>& files, const CollisionOptions& options);
+// The collision figures count items as options.sameness says.
 int runStats(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& files, bool json);
+             const std::vector<std::string>& files, const CollisionOptions& options);
 
 // --threads takes 1 to this many. Each thread holds about 150 KB of walk
 // state besides its stack; far more threads than cores only add overhead.
