@@ -57,6 +57,7 @@ val rowOf(const wordcode::WordAnalysis& analysis) {
     row.set("code", wordcode::codeText(analysis.code));
     row.set("fits", analysis.fits);
     row.set("exact", analysis.exact);
+    row.set("empty", analysis.empty);
     row.set("verdict", std::string(wordcode::verdictOf(analysis)));
     row.set("decoded", std::string(wordcode::withoutPadding(analysis.decoded)));
     row.set("tenths", static_cast<double>(wordcode::shownTenths(analysis)));
