@@ -28,8 +28,8 @@ struct ModelChoice {
 // when the file is not a sound model.
 std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file);
 
-// With strict, a word that is not exact is reported and not encoded, and
-// the status is 1.
+// With strict, a word that is not exact, or has nothing to code, is
+// reported and not encoded, and the status is 1.
 int runEncode(const WordCoder& coder, const ModelChoice& model,
               const std::vector<std::string>& words, bool strict);
 int runDecode(const WordCoder& coder, const ModelChoice& model,
