@@ -80,7 +80,7 @@ void writePair(std::string_view line, std::uint32_t code, CodeForm form) {
 
 }  // namespace
 
-int runEncode(const WordCoder& /*coder*/, const ModelChoice& model, const ItemSources& words,
+int runEncode(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
               const EncodeOptions& options) {
     const bool strict = options.strict;
     Problems problems;
@@ -106,6 +106,13 @@ int runEncode(const WordCoder& /*coder*/, const ModelChoice& model, const ItemSo
         for (std::size_t i = 0; i < count; ++i) {
             // A word holds no NUL: lines and arguments with one never get here.
             const std::string_view word = block[i];
+            if (strict && hasNothingToCode(coder, word)) {
+                allExact = false;
+                message(pending.origin(i), quotedBytes(word) +
+                                               " has nothing to code: no symbol of "
+                                               "the alphabet but the space");
+                continue;
+            }
             if (strict) {
                 const char* text = decoded.data() + i * kDecodeCapacity;
                 if (!isExact(word, text)) {

@@ -8,6 +8,7 @@
 
 #include "code_form.h"
 #include "item_source.h"
+#include "key_store.h"
 #include "model.h"
 #include "word_coder.h"
 
@@ -30,7 +31,9 @@ struct ModelChoice {
 std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file);
 
 struct EncodeOptions {
-    bool strict = false;  // a word that is not exact is reported, not encoded; status 1
+    // a word that is not exact, or has nothing to code, is reported and
+    // not encoded; status 1
+    bool strict = false;
     bool pairs = false;   // each line as escapedLine writes it, a tab, then its code
     CodeForm form = CodeForm::Hex;
 };
@@ -61,11 +64,17 @@ struct ModelCommandOptions {
 // fails (a file that fails it never loads).
 int runModel(const ModelChoice& choice, const ModelCommandOptions& options);
 
-// Status 1 when two or more distinct keys share a code.
+struct CollisionOptions {
+    bool json = false;
+    Sameness sameness = Sameness::line;  // what makes two lines one item
+};
+
+// Status 1 when two or more distinct items share a code.
 int runCollisions(const WordCoder& coder, const ModelChoice& model,
-                  const std::vector<std::string>& files, bool json);
+                  const std::vector<std::string>& files, const CollisionOptions& options);
+// The collision figures count items as options.sameness says.
 int runStats(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& files, bool json);
+             const std::vector<std::string>& files, const CollisionOptions& options);
 
 // --threads takes 1 to this many. Each thread holds about 150 KB of walk
 // state besides its stack; far more threads than cores only add overhead.

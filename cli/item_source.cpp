@@ -35,6 +35,7 @@ void message(const std::string& origin, const std::string& what) {
 void Problems::report(const std::string& origin, const std::string& what) {
     message(origin, what);
     any_ = true;
+    last_ = what;
 }
 
 namespace {

@@ -23,9 +23,12 @@ class Problems {
 public:
     void report(const std::string& origin, const std::string& what);
     bool any() const { return any_; }
+    // What the last report said, without its origin.
+    const std::string& last() const { return last_; }
 
 private:
     bool any_ = false;
+    std::string last_;
 };
 
 // Called when the items handed over so far must be answered: before a read

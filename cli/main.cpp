@@ -95,6 +95,8 @@ struct Settings {
     bool decimal = false;     // --decimal of encode and decode
     bool signedForm = false;  // --signed of encode and decode
     bool json = false;
+    bool ignoreCase = false;  // collisions, stats
+    bool byKey = false;       // collisions, stats
     bool lineBuffered = false;
     wordcode::cli::CheckOptions check;
     wordcode::cli::SweepOptions sweep;
@@ -217,21 +219,36 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     return commands;
 }
 
+// What makes two lines one item for collisions and stats: the same bytes,
+// unless one of these is given.
+void addSamenessFlags(CLI::App* command, Settings& settings) {
+    CLI::Option* ignoreCase =
+        command->add_flag("--ignore-case", settings.ignoreCase,
+                          "Take lines that differ only in ASCII case (User01, user01) as one");
+    command
+        ->add_flag("--by-key", settings.byKey,
+                   "Group by key: lines that differ only by what folding drops are one")
+        ->excludes(ignoreCase);
+}
+
 void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
     commands.collisions =
-        app.add_subcommand("collisions", "List the codes that two or more distinct words share.");
+        app.add_subcommand("collisions", "List the codes that two or more distinct lines share.");
     CLI::App* collisions = commands.collisions;
     collisions->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
     collisions->add_flag("--json", settings.json, "Print one JSON object a group (JSON Lines)");
+    addSamenessFlags(collisions, settings);
     commands.modelFiles.push_back(
         collisions->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     collisions->footer(commandFooter(
-        "FILE", std::string("0 when no two words share a code, 1 when some do, ") + kItemStatuses));
+        "FILE", std::string("0 when no two distinct lines share a code, 1 when some do, ") +
+                    kItemStatuses));
 
     commands.stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
     CLI::App* stats = commands.stats;
     stats->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
     stats->add_flag("--json", settings.json, "Print one JSON object");
+    addSamenessFlags(stats, settings);
     commands.modelFiles.push_back(
         stats->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     stats->footer(commandFooter("FILE", std::string("0 on success, ") + kItemStatuses));
@@ -426,14 +443,22 @@ int runCommand(const Commands& commands, Settings& settings, const std::string& 
     if (commands.check->parsed()) {
         return wordcode::cli::runCheck(coder, *model, items, settings.check);
     }
+    wordcode::cli::CollisionOptions collisions;
+    collisions.json = settings.json;
+    if (settings.ignoreCase) {
+        collisions.sameness = wordcode::Sameness::lineIgnoringCase;
+    }
+    if (settings.byKey) {
+        collisions.sameness = wordcode::Sameness::key;
+    }
     if (commands.collisions->parsed()) {
-        return wordcode::cli::runCollisions(coder, *model, settings.items, settings.json);
+        return wordcode::cli::runCollisions(coder, *model, settings.items, collisions);
     }
     if (commands.model->parsed()) {
         return wordcode::cli::runModel(*model, settings.model);
     }
     if (commands.stats->parsed()) {
-        return wordcode::cli::runStats(coder, *model, settings.items, settings.json);
+        return wordcode::cli::runStats(coder, *model, settings.items, collisions);
     }
     return wordcode::cli::runSweep(coder, *model, settings.sweep);
 }

@@ -8,7 +8,7 @@ _wordcode_options() {
         encode) echo "--help --strict --pairs --from --decimal --signed --line-buffered --model" ;;
         decode) echo "--help --keep-padding --from --decimal --signed --line-buffered --model" ;;
         check) echo "--help --explain --json --strict --line-buffered --from --model" ;;
-        collisions | stats) echo "--help --json --model" ;;
+        collisions | stats) echo "--by-key --help --ignore-case --json --model" ;;
         model) echo "--help --show --json" ;;
         train) echo "--help --output --format --name --held-out --threads --json" ;;
         sweep) echo "--help --first --last --threads --json --model" ;;
