@@ -241,7 +241,7 @@ int runTrain(const TrainOptions& options) {
     settings.threads = options.threads;
     settings.progress = [&](const std::string& what) {
         if (progress.due()) {
-            progress.show("train: " + shownText(what));
+            progress.show("wordcode: " + shownText(what));
         }
     };
     settings.skipped = [&](const std::string& list, std::size_t line, const char* what) {

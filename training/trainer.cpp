@@ -82,7 +82,9 @@ void fitWords(const WordCoder& coder, std::vector<std::string> words,
     searchForFit(coder, training, search, next->table, [&](const SearchProgress& progress) {
         report("searching for the words that fit: pass " + std::to_string(progress.pass) +
                ", row " + std::to_string(progress.row) + " of 41, " + std::to_string(progress.fit) +
-               " of " + std::to_string(progress.words) + " training words fit");
+               " of " + std::to_string(progress.words) +
+               (progress.words == 1 ? " training word" : " training words") +
+               (progress.fit == 1 ? " fits" : " fit"));
     });
     next->figures = measureSplits(coder, next->table, training, heldOut);
     next->stage = "searched";
