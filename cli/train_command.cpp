@@ -244,6 +244,12 @@ int runTrain(const TrainOptions& options) {
             progress.show("wordcode: " + shownText(what));
         }
     };
+    settings.search.fewerThreads = [&](unsigned started, unsigned asked, const std::string& why) {
+        clearProgressLine();
+        std::fprintf(stderr,
+                     "wordcode: train: only %u of %u threads could start (%s); training on %u\n",
+                     started, asked, printableMessage(why).c_str(), started);
+    };
     settings.skipped = [&](const std::string& list, std::size_t line, const char* what) {
         std::string origin = listName(list);
         origin += ':';
