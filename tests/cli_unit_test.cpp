@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <thread>
 
 #include "hex_code.h"
+#include "library_names.h"
 #include "line_reader.h"
 #include "progress_line.h"
 #include "shown_text.h"
@@ -106,6 +108,36 @@ TEST(ProgressLine, IsCutToTheColumnsNeverInsideACharacter) {
             }
             ASSERT_GT(displayColumns(text.substr(0, next)), columns) << text;
         }
+    }
+}
+
+// The names the libraries export, as the build listed them: sorted for the
+// lookup, each once, each a name a table could take, and found again.
+TEST(LibraryNames, AreSortedAndFoundWithTheLibraryThatExportsThem) {
+    ASSERT_GT(tools::kExportedNameCount, 0U);
+    EXPECT_EQ(tools::kExportedNames[tools::kExportedNameCount].name, nullptr);
+    std::size_t libraries = 0;
+    while (tools::kExportingLibraries[libraries] != nullptr) {
+        ++libraries;
+    }
+    for (std::size_t i = 0; i < tools::kExportedNameCount; ++i) {
+        const tools::ExportedName& entry = tools::kExportedNames[i];
+        const std::string_view name = entry.name;
+        ASSERT_TRUE(std::isalpha(static_cast<unsigned char>(name[0]))) << name;
+        if (i > 0) {
+            ASSERT_LT(std::string_view(tools::kExportedNames[i - 1].name), name);
+        }
+        ASSERT_LT(entry.library, libraries) << name;
+        ASSERT_STREQ(tools::libraryExporting(name), tools::kExportingLibraries[entry.library]);
+    }
+    // The names the faults were found with, each from its own library.
+    for (const char* name : {"printf", "abort", "malloc", "read", "environ"}) {
+        ASSERT_NE(tools::libraryExporting(name), nullptr) << name;
+        EXPECT_STREQ(tools::libraryExporting(name), "the C library (libc.so.6)") << name;
+    }
+    EXPECT_STREQ(tools::libraryExporting("cosh"), "the maths library (libm.so.6)");
+    for (const char* name : {"", "kTrainedModel", "printf_", "Printf", "wordcode"}) {
+        EXPECT_EQ(tools::libraryExporting(name), nullptr) << name;
     }
 }
 

@@ -154,6 +154,26 @@ std::vector<BadTraining> badTrainings() {
         {"a name the header declares",
          {"--format", "cpp", "--name", "uint8_t", FRUIT_WORDS_PATH},
          "wordcode: --name: \"uint8_t\" is not a name for a table: \"uint8_t\" is taken" + help},
+        {"a function of the C library",
+         {"--format", "cpp", "--name", "printf", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"printf\" is not a name for a table: \"printf\" is exported by "
+         "the C library (libc.so.6), which the table would replace at link time" +
+             help},
+        {"a variable of the C library",
+         {"--format", "cpp", "--name", "environ", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"environ\" is not a name for a table: \"environ\" is exported by "
+         "the C library (libc.so.6), which the table would replace at link time" +
+             help},
+        {"a function of the maths library",
+         {"--format", "cpp", "--name", "sinh", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"sinh\" is not a name for a table: \"sinh\" is exported by "
+         "the maths library (libm.so.6), which the table would replace at link time" +
+             help},
+        {"an underscore first at global scope",
+         {"--format", "cpp", "--name", "_table", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"_table\" is not a C++ name: \"_table\" is reserved at global "
+         "scope" +
+             help},
         {"a macro's name",
          {"--format", "cpp", "--name", "acme::NULL", FRUIT_WORDS_PATH},
          "wordcode: --name: \"acme::NULL\" is not a name for a table: \"NULL\" is written like "
@@ -358,6 +378,15 @@ TEST(Train, TheModelIsTheSameWhereverItGoesAndOnAnyNumberOfThreads) {
                              "\", \"builtin\": false, \"file\": \"" + output +
                              "\", \"trained_on\": [\"" FRUIT_WORDS_PATH
                              "\"], \"invariants_hold\": true}\n");
+}
+
+// Within a namespace a table's name is mangled: a library's name is free there.
+TEST(Train, ALibrarysNameIsFreeInANamespace) {
+    const ProgramRun run = runProgram(
+        WORDCODE_PATH, {"train", "--format", "cpp", "--name", "acme::printf", FRUIT_WORDS_PATH});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("namespace acme {\n"), std::string::npos);
+    EXPECT_NE(run.out.find("extern const wordcode::ContextTable printf = {"), std::string::npos);
 }
 
 // The built-in table exported and read back is the built-in table.
