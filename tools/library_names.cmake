@@ -26,6 +26,7 @@ foreach(entry IN LISTS LIBRARIES)
   execute_process(COMMAND "${NM}" ${scope} --defined-only -P "${path}"
     OUTPUT_FILE "${OUTPUT}.nm" RESULT_VARIABLE failed ERROR_QUIET)
   if(failed)
+    file(REMOVE "${OUTPUT}.nm")
     message(WARNING "${NM} cannot list ${path}: names it exports are not refused")
     continue()
   endif()
