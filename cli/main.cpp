@@ -416,8 +416,13 @@ int runCommand(const Commands& commands, Settings& settings, const std::string& 
         }
     }
     if (commands.model->parsed()) {
+        // After "--" the file may begin with "-": it is the one file then.
+        if (!settings.modelArgument && settings.items.size() == 1) {
+            settings.modelArgument = settings.items.front();
+            settings.items.clear();
+        }
         if (!settings.items.empty()) {
-            return usageError("model takes one model file at most", help);  // after "--"
+            return usageError("model takes one model file at most", help);
         }
         if (settings.modelArgument) {
             modelFile = settings.modelArgument;

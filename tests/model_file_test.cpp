@@ -92,6 +92,13 @@ std::vector<BadFile> badFiles() {
          "more than 42 rows"},
         {"43 entries", edited([](auto& lines) { row(lines, 6) += " a:5"; }), 11,
          "row 6 ('0'): more than 42 entries"},
+        {"a trailing space", edited([](auto& lines) { row(lines, 6) += " "; }), 11,
+         "row 6 ('0'): a trailing space after entry 41"},
+        {"trailing spaces after 41 entries", edited([](auto& lines) {
+             std::string& line = row(lines, 6);
+             line.replace(line.rfind(' '), std::string::npos, "  ");
+         }),
+         11, "row 6 ('0'): a trailing space after entry 40"},
         {"41 entries", edited([](auto& lines) {
              std::string& line = row(lines, 6);
              line.erase(line.rfind(' '));

@@ -29,6 +29,11 @@ struct SearchSettings {
     // that changed nothing, or after this many.
     unsigned maxPasses = 24;
     unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+    // Called on the caller's thread when fewer threads than asked for
+    // could start (a limit on processes, no memory for a stack): how many
+    // did, counting the caller's own, how many were asked for, and why the
+    // next one could not. The search goes on with those that started.
+    std::function<void(unsigned started, unsigned asked, const std::string& why)> fewerThreads;
 };
 
 struct SearchProgress {
@@ -42,8 +47,8 @@ struct SearchProgress {
 // Improves table in place: only entries 1 to 39 of rows 1 to 41 change, and
 // the training count of fitting words never falls. The result depends on
 // the words, the settings' steps and passes and the start table alone, not
-// on the number of threads. progress is called on the caller's thread after
-// every row.
+// on the number of threads, nor on how many of them could start. progress is called on the caller's
+// thread after every row.
 void searchForFit(const WordCoder& coder, const std::vector<std::string>& words,
                   const SearchSettings& settings, ModelTable& table,
                   const std::function<void(const SearchProgress&)>& progress);

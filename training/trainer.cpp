@@ -80,9 +80,11 @@ void fitWords(const WordCoder& coder, std::vector<std::string> words,
     SearchSettings search = settings.search;
     search.threads = settings.threads;
     searchForFit(coder, training, search, next->table, [&](const SearchProgress& progress) {
-        report("searching for the words that fit: pass " + std::to_string(progress.pass) +
-               ", row " + std::to_string(progress.row) + " of 41, " + std::to_string(progress.fit) +
-               " of " + std::to_string(progress.words) + " training words fit");
+        report("searching: pass " + std::to_string(progress.pass) + ", row " +
+               std::to_string(progress.row) + " of 41, " + std::to_string(progress.fit) + " of " +
+               std::to_string(progress.words) +
+               (progress.words == 1 ? " training word" : " training words") +
+               (progress.fit == 1 ? " fits" : " fit"));
     });
     next->figures = measureSplits(coder, next->table, training, heldOut);
     next->stage = "searched";

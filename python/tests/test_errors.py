@@ -146,6 +146,30 @@ def test_threads_in_a_batch_at_exit_end_quietly():
         assert (result.returncode, result.stderr) == (0, b"")
 
 
+def test_training_goes_on_when_threads_cannot_start():
+    """A limit on processes lets no thread start: a warning, the same table, no abort."""
+    words = ["apple", "pear", "plum", "fig", "kiwi", "lime", "peach", "grape"]
+    script = ("import resource, warnings, wordcode\n"
+              "resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))\n"
+              "with warnings.catch_warnings(record=True) as caught:\n"
+              "    warnings.simplefilter('always')\n"
+              f"    model = wordcode.Model.train({words!r}, held_out=0, threads=4)\n"
+              "print(model.fingerprint)\n"
+              "print([(w.category.__name__, str(w.message)) for w in caught])\n")
+    # Root is not held to the limit: the script runs as nobody then.
+    user = 65534 if os.geteuid() == 0 else None
+    try:
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False,
+                                user=user, cwd="/")
+    except PermissionError:
+        pytest.skip("cannot run Python as nobody")
+    assert result.returncode == 0, result.stderr
+    fingerprint, caught = result.stdout.decode().splitlines()
+    assert fingerprint == wordcode.Model.train(words, held_out=0, threads=1).fingerprint
+    assert caught == str([("RuntimeWarning", "only 1 of 4 threads could start (Resource "
+                                             "temporarily unavailable); trained on 1")])
+
+
 def test_a_failing_index_leaves_the_batch_sound():
     """An item's __index__ that empties the list cannot pull the items from under the loop."""
     codes = []
