@@ -184,7 +184,7 @@ std::vector<BadTraining> badTrainings() {
          "wordcode: --name: only C++ source (--format cpp) names its table" + help},
         {"every word held out",
          {"--held-out", "90", kWork + "one.txt"},
-         "wordcode: no words left to train on: all 1 are held out\n"},
+         "wordcode: no words left to train on: the one word is held out\n"},
     };
 }
 

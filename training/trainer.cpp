@@ -50,8 +50,10 @@ void fitWords(const WordCoder& coder, std::vector<std::string> words,
     }
     words = std::vector<std::string>();
     if (training.empty()) {
-        result.error =
-            "no words left to train on: all " + std::to_string(heldOut.size()) + " are held out";
+        result.error = heldOut.size() == 1
+                           ? std::string("no words left to train on: the one word is held out")
+                           : "no words left to train on: all " + std::to_string(heldOut.size()) +
+                                 " are held out";
         return;
     }
 

@@ -92,7 +92,7 @@ class FailingIndex:
     (lambda: wordcode.Model.train(["a"], threads=0), ValueError, "threads is a number from 1"),
     (lambda: wordcode.Model.train(["", "it's"]), ValueError, "no words to train on"),
     (lambda: wordcode.Model.train(["ok", b"a\0"]), ValueError, "item 1: the word holds a NUL"),
-    (lambda: wordcode.Model.train(["hello"], held_out=0.9), ValueError, "are held out"),
+    (lambda: wordcode.Model.train(["hello"], held_out=0.9), ValueError, "is held out"),
     (lambda: wordcode.Model.from_text(""), ValueError, "<text>: empty"),
     (lambda: wordcode.Model.from_text("wordcode-model 2\n", "mine"), ValueError,
      "mine:1: not a version of the model file"),
