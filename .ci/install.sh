@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-expected='apple 307F48C2 <apple  > fits'
-expected_c='apple 307F48C2 <apple> exact, 19.4 bits'
+expected='apple 305C7C6B <apple  > fits'
+expected_c='apple 305C7C6B <apple> exact, 19.3 bits'
 version=$(sed -n 's/^project(wordcode VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 soversion=${version%.*}
 case $version in 0.*) ;; *) soversion=${version%%.*} ;; esac
@@ -25,9 +25,11 @@ test -f "$work/prefix/include/wordcode/word_coder.h"
 [ "$(cd "$work/prefix/lib" && ls libwordcode* | tr '\n' ' ')" = \
     "libwordcode.a libwordcode.so libwordcode.so.$soversion libwordcode.so.$version " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
-# Codes made with 0.1.0 still decode with the model that shipped it.
-old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"
-[ "$("$work/prefix/bin/wordcode" decode --model "$old_model" 3095A6C2)" = apple ]
+cmp cli/wordcode-completion.bash "$work/prefix/share/bash-completion/completions/wordcode"
+# Codes made with 0.1.0 and 0.2.0 still decode with the models that shipped them.
+models="$work/prefix/share/wordcode/models"
+[ "$("$work/prefix/bin/wordcode" decode --model "$models/american-english-0.1.model" 3095A6C2)" = apple ]
+[ "$("$work/prefix/bin/wordcode" decode --model "$models/american-english-0.2.model" 307F48C2)" = apple ]
 
 cmake -S examples/consumer -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
 cmake --build "$work/with-cmake"
@@ -106,6 +108,8 @@ echo "install: the .deb holds the licence as $copyright"
 dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.a\$"
 dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.so.$version\$"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx "libwordcode $soversion wordcode.*"
+dpkg-deb -c "$deb" | grep -q ' ./usr/share/bash-completion/completions/wordcode$'
+echo "install: the .deb holds the bash completion"
 apt-get install -y -q "./$deb"
 wordcode --help | grep -q 'Usage: wordcode'
 wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})"

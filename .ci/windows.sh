@@ -62,6 +62,7 @@ run_both stats wordcode stats --json tests/data/stats_words.txt
 # Models: the built-in table shown, and a code of the old table decoded.
 run_both model-show wordcode model --show
 run_both old-model wordcode decode --model models/american-english-0.1.model 3095A6C2 ABCBFC74
+run_both model-0.2 wordcode decode --model models/american-english-0.2.model 307F48C2 ABC3A708
 # The sweep's threads on Windows: the same counts, whatever the timing.
 ignore='s/"seconds": [0-9.]+, //' run_both sweep wordcode sweep --first 297C0000 --last 297CFFFF --threads 2 --json
 # The C interface: its error paths, and codes, texts and verdicts as the

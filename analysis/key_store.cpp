@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "normalization.h"
+#include "word_analysis.h"
 
 namespace wordcode {
 
@@ -56,6 +57,12 @@ std::uint32_t hashOf(std::string_view key) {
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint16_t);
 
+// ASCII upper case folded to lower case, as the coder folds it; every other
+// byte as it is.
+unsigned char lowerCase(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
 }  // namespace
 
 std::string_view KeyStore::spellingOf(const Record& record) {
@@ -64,21 +71,76 @@ std::string_view KeyStore::spellingOf(const Record& record) {
     return {record.spelling, length};
 }
 
-bool KeyStore::sameKey(const Record& record, std::string_view key) const {
-    // The key of the stored spelling, byte by byte, without building it.
+std::string_view KeyStore::itemOf(std::string_view spelling, std::string_view key) {
+    switch (sameness_) {
+        case Sameness::line: return spelling;
+        case Sameness::key: return key;
+        case Sameness::lineIgnoringCase: break;
+    }
+    folded_.assign(spelling);
+    for (char& c : folded_) {
+        c = static_cast<char>(lowerCase(static_cast<unsigned char>(c)));
+    }
+    return folded_;
+}
+
+bool KeyStore::sameItem(const Record& record, std::string_view item) const {
+    // The stored spelling made an item byte by byte, without building it.
     const std::string_view spelling = spellingOf(record);
+    if (sameness_ == Sameness::line) {
+        return spelling == item;
+    }
+    if (sameness_ == Sameness::lineIgnoringCase) {
+        if (spelling.size() != item.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < spelling.size(); ++i) {
+            if (lowerCase(static_cast<unsigned char>(spelling[i])) !=
+                static_cast<unsigned char>(item[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
     std::size_t i = 0;
     for (; i < spelling.size(); ++i) {
         const auto normal = normalizedByte(coder_, static_cast<unsigned char>(spelling[i]));
-        if (i < key.size()) {
-            if (normal != static_cast<unsigned char>(key[i])) {
+        if (i < item.size()) {
+            if (normal != static_cast<unsigned char>(item[i])) {
                 return false;
             }
         } else if (normal != ' ') {
             return false;  // the spelling goes on past the key with a symbol
         }
     }
-    return i >= key.size();
+    return i >= item.size();
+}
+
+std::size_t KeyStore::keysAmong(const std::vector<std::string_view>& spellings) const {
+    if (sameness_ == Sameness::key) {
+        return spellings.size();
+    }
+    // By the keys' hashes, so that only keys of one hash are compared and
+    // no more than one hash's distinct keys are held at a time.
+    std::vector<std::pair<std::uint32_t, std::size_t>> byHash;
+    byHash.reserve(spellings.size());
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        byHash.emplace_back(hashOf(keyOf(coder_, spellings[i])), i);
+    }
+    std::sort(byHash.begin(), byHash.end());
+    std::size_t keys = 0;
+    std::vector<std::string> distinct;  // the keys of the hash in hand
+    for (std::size_t k = 0; k < byHash.size(); ++k) {
+        if (k == 0 || byHash[k].first != byHash[k - 1].first) {
+            distinct.clear();
+        }
+        std::string key = keyOf(coder_, spellings[byHash[k].second]);
+        if (std::find(distinct.begin(), distinct.end(), key) == distinct.end()) {
+            distinct.push_back(std::move(key));
+            ++keys;
+        }
+    }
+    return keys;
 }
 
 const char* KeyStore::keep(std::string_view spelling) {
@@ -112,12 +174,13 @@ bool KeyStore::add(std::string_view spelling, std::string_view key, std::uint32_
     if ((records_.size() + 1) * 2 > slots_.size()) {
         grow();  // at most half full, so that probes stay short
     }
-    const std::uint32_t hash = hashOf(key);
+    const std::string_view item = itemOf(spelling, key);
+    const std::uint32_t hash = hashOf(item);
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
         const Record& record = records_[slots_[slot] - 1];
-        if (record.hash == hash && sameKey(record, key)) {
+        if (record.hash == hash && sameItem(record, item)) {
             return false;
         }
     }
@@ -135,25 +198,31 @@ CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
     }
     std::sort(byCode.begin(), byCode.end());
     CollisionCounts counts;
-    std::vector<std::string_view> spellings;
-    std::vector<std::size_t> keys;
+    CollisionGroup group;
     for (std::size_t first = 0; first < byCode.size();) {
         std::size_t end = first + 1;
         while (end < byCode.size() && byCode[end].first == byCode[first].first) {
             ++end;
         }
-        if (end - first > 1) {
-            ++counts.groups;
-            counts.collidingWords += end - first;
-            if (report) {
-                spellings.clear();
-                keys.clear();
-                for (std::size_t k = first; k < end; ++k) {
-                    spellings.push_back(spellingOf(records_[byCode[k].second]));
-                    keys.push_back(byCode[k].second);
-                }
-                report(byCode[first].first, spellings, keys);
-            }
+        if (end - first == 1) {
+            ++counts.keys;  // one item, one key
+            first = end;
+            continue;
+        }
+        // One key has one code, so the keys of a run are all the keys of its code.
+        group.code = byCode[first].first;
+        group.spellings.clear();
+        group.items.clear();
+        for (std::size_t k = first; k < end; ++k) {
+            group.spellings.push_back(spellingOf(records_[byCode[k].second]));
+            group.items.push_back(byCode[k].second);
+        }
+        group.keys = keysAmong(group.spellings);
+        counts.keys += group.keys;
+        ++counts.groups;
+        counts.collidingItems += end - first;
+        if (report) {
+            report(group);
         }
         first = end;
     }

@@ -124,6 +124,32 @@ std::string jsonString(std::string_view bytes) {
     return out + "\"";
 }
 
+std::string escapedLine(std::string_view bytes) {
+    bool plain = true;  // printable ASCII, as most lines are
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain = plain && byte >= 0x20 && byte < 0x7F && byte != '\\';
+    }
+    if (plain) {
+        return std::string(bytes);
+    }
+    std::string out;
+    forEachCharacter(bytes, [&](std::string_view character, bool valid) {
+        if (character == "\t") {
+            out += "\\t";
+        } else if (character == "\\") {
+            out += "\\\\";
+        } else if (!valid || isControl(character)) {
+            for (const char c : character) {
+                out += hexEscape("\\x%02X", static_cast<unsigned char>(c));
+            }
+        } else {
+            out += character;
+        }
+    });
+    return out;
+}
+
 std::string printableMessage(std::string_view text) {
     std::string out;
     for (const char c : text) {

@@ -6,7 +6,12 @@
 //   escaped, every byte that is not part of a valid UTF-8 character becomes
 //   U+FFFD, so the output is valid UTF-8 JSON whatever the input;
 // - messages on standard error: in double quotes, printable ASCII as it is,
-//   every other byte as \xHH, so that the exact bytes can be read back.
+//   every other byte as \xHH, so that the exact bytes can be read back;
+// - a line in a table of lines and codes (encode --pairs): as it is when
+//   it holds only printable UTF-8 characters other than the backslash;
+//   otherwise a tab is \t, a backslash \\ and each byte of a control
+//   character (C0, DEL, C1) or of no valid UTF-8 character \xHH, so that
+//   the table splits at its tab and every line reads back to its bytes.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +28,9 @@ std::size_t shownWidth(std::string_view shown);
 
 // A JSON string literal, quotes included.
 std::string jsonString(std::string_view bytes);
+
+// For a table of lines and codes.
+std::string escapedLine(std::string_view bytes);
 
 // For messages: at most limit bytes of the text in quotes, then "..."
 // after the closing quote when it goes on.

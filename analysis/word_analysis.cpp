@@ -41,7 +41,14 @@ std::string keyOf(const WordCoder& coder, std::string_view word) {
     return key;
 }
 
+bool hasNothingToCode(const WordCoder& coder, std::string_view word) {
+    return !word.empty() && keyOf(coder, word).empty();
+}
+
 const char* verdictOf(const WordAnalysis& analysis) {
+    if (analysis.empty) {
+        return "nothing to code";
+    }
     if (analysis.exact) {
         return "exact";
     }
@@ -79,6 +86,7 @@ WordAnalysis WordAnalyser::analyse(std::string_view word, bool withSymbols) cons
     const std::string normal = normalizedWord(coder_, word);
     const std::size_t wordEnd = normal.find_last_not_of(' ') + 1;  // npos + 1 is 0
     result.key = normal.substr(0, wordEnd);
+    result.empty = !word.empty() && result.key.empty();
     const std::size_t coded =
         walk.symbols < kLongestTextCapacity ? walk.symbols : kLongestTextCapacity;
     const std::size_t shown = wordEnd > coded ? wordEnd : coded;

@@ -28,11 +28,12 @@ struct SymbolCost {
 
 struct WordAnalysis {
     std::uint32_t code = 0;
-    bool fits = false;                // the match check's verdict
-    bool exact = false;               // the decoded text, padding removed, is the word case-folded
-    std::string key;                  // keyOf the word
-    std::string decoded;              // as the report's 20-byte buffer holds it
-    double bits = 0;                  // 32 - log2(width after the word's last non-space)
+    bool fits = false;    // the match check's verdict
+    bool exact = false;   // the decoded text, padding removed, is the word case-folded
+    std::string key;      // keyOf the word
+    bool empty = false;   // nothing to code: a word that is not empty, with an empty key
+    std::string decoded;  // as the report's 20-byte buffer holds it
+    double bits = 0;      // 32 - log2(width after the word's last non-space)
     std::vector<SymbolCost> symbols;  // filled only when asked for
 };
 
@@ -52,8 +53,9 @@ private:
     double modelBits_[kSymbolCount][kSymbolCount];  // [previous index][next index]
 };
 
-// The verdict as wordcode check words it: "exact", "fits after folding" or
-// "does not fit".
+// The verdict as wordcode check words it: "exact", "fits after folding",
+// "does not fit" or, for a word with no symbol of the alphabet but the space
+// in it, "nothing to code".
 const char* verdictOf(const WordAnalysis& analysis);
 
 // A bits figure in tenths, as shown: to the nearest tenth, but a word that
@@ -74,5 +76,10 @@ std::string normalizedWord(const WordCoder& coder, std::string_view word);
 // A word's key: its normalised form without trailing spaces. Words with one
 // key are one word to the coder ("Apple", "apple" and "apple.").
 std::string keyOf(const WordCoder& coder, std::string_view word);
+
+// Whether the word has nothing to code: it is not empty, yet its key is
+// ("日本", ".", "--" all get the empty word's code, 00000000). The empty
+// word itself is a word.
+bool hasNothingToCode(const WordCoder& coder, std::string_view word);
 
 }  // namespace wordcode

@@ -54,10 +54,11 @@ void printJson(std::string_view word, const WordAnalysis& analysis) {
     char code[9] = {};
     formatCode(analysis.code, code);
     std::printf(
-        "{\"word\": %s, \"code\": \"%s\", \"fits\": %s, \"exact\": %s, \"decoded\": %s, "
-        "\"bits\": %.1f}\n",
+        "{\"word\": %s, \"code\": \"%s\", \"fits\": %s, \"exact\": %s, \"empty\": %s, "
+        "\"decoded\": %s, \"bits\": %.1f}\n",
         jsonString(word).c_str(), code, analysis.fits ? "true" : "false",
-        analysis.exact ? "true" : "false", jsonString(withoutPadding(analysis.decoded)).c_str(),
+        analysis.exact ? "true" : "false", analysis.empty ? "true" : "false",
+        jsonString(withoutPadding(analysis.decoded)).c_str(),
         static_cast<double>(shownTenths(analysis)) / 10.0);
 }
 
@@ -72,16 +73,19 @@ void printLine(std::string_view word, const WordAnalysis& analysis) {
 
 }  // namespace
 
-int runCheck(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& words, const CheckOptions& options) {
+int runCheck(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+             const CheckOptions& options) {
     const WordAnalyser analyser(coder, model.model.table());
     Problems problems;
     bool allPass = true;
+    noteFileArgument(words);
     forEachItem(
         words,
         [&](std::string_view word, const std::string&) {
             const WordAnalysis analysis = analyser.analyse(word, options.explain);
-            allPass = allPass && (options.strict ? analysis.exact : analysis.fits);
+            // A word with nothing to code fits as the empty word, yet no code names it.
+            allPass =
+                allPass && !analysis.empty && (options.strict ? analysis.exact : analysis.fits);
             if (options.json) {
                 printJson(word, analysis);
                 return;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "batch_coder.h"
+#include "code_form.h"
 #include "commands.h"
-#include "hex_code.h"
 #include "item_source.h"
 #include "output.h"
 #include "shown_text.h"
@@ -63,18 +63,28 @@ private:
     std::vector<const char*> pointers_;
 };
 
-void writeCode(std::uint32_t code) {
-    char line[9];
-    formatCode(code, line);
-    line[8] = '\n';
-    std::fwrite(line, 1, sizeof line, stdout);
+void writeCode(std::uint32_t code, CodeForm form) {
+    char line[kLongestCodeText + 1];
+    const std::size_t length = formatCodeIn(form, code, line);
+    line[length] = '\n';
+    std::fwrite(line, 1, length + 1, stdout);
+}
+
+// LINE<TAB>CODE: a word list becomes a table of keys.
+void writePair(std::string_view line, std::uint32_t code, CodeForm form) {
+    const std::string shown = escapedLine(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fputc('\t', stdout);
+    writeCode(code, form);
 }
 
 }  // namespace
 
-int runEncode(const WordCoder& /*coder*/, const ModelChoice& model,
-              const std::vector<std::string>& words, bool strict) {
+int runEncode(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+              const EncodeOptions& options) {
+    const bool strict = options.strict;
     Problems problems;
+    noteFileArgument(words);
     // The batch coder gives the definition's codes; a block's words share their walks.
     const BatchCoder batch(model.model.table());
     bool allExact = true;
@@ -96,6 +106,13 @@ int runEncode(const WordCoder& /*coder*/, const ModelChoice& model,
         for (std::size_t i = 0; i < count; ++i) {
             // A word holds no NUL: lines and arguments with one never get here.
             const std::string_view word = block[i];
+            if (strict && hasNothingToCode(coder, word)) {
+                allExact = false;
+                message(pending.origin(i), quotedBytes(word) +
+                                               " has nothing to code: no symbol of "
+                                               "the alphabet but the space");
+                continue;
+            }
             if (strict) {
                 const char* text = decoded.data() + i * kDecodeCapacity;
                 if (!isExact(word, text)) {
@@ -106,7 +123,11 @@ int runEncode(const WordCoder& /*coder*/, const ModelChoice& model,
                     continue;
                 }
             }
-            writeCode(codes[i]);
+            if (options.pairs) {
+                writePair(word, codes[i], options.form);
+            } else {
+                writeCode(codes[i], options.form);
+            }
         }
         pending.clear();
     };
@@ -126,8 +147,8 @@ int runEncode(const WordCoder& /*coder*/, const ModelChoice& model,
     return allExact ? 0 : 1;
 }
 
-int runDecode(const WordCoder& /*coder*/, const ModelChoice& model,
-              const std::vector<std::string>& codes, bool keepPadding) {
+int runDecode(const WordCoder& /*coder*/, const ModelChoice& model, const ItemSources& codes,
+              const DecodeOptions& options) {
     Problems problems;
     const BatchCoder batch(model.model.table());
     constexpr unsigned kCapacity = kLongestTextCapacity + 1;
@@ -139,7 +160,7 @@ int runDecode(const WordCoder& /*coder*/, const ModelChoice& model,
         for (std::size_t i = 0; i < pending.size(); ++i) {
             char* text = texts.data() + i * kCapacity;
             std::size_t length = std::strlen(text);  // below the capacity
-            if (!keepPadding) {
+            if (!options.keepPadding) {
                 while (length > 0 && text[length - 1] == ' ') {
                     --length;
                 }
@@ -152,10 +173,10 @@ int runDecode(const WordCoder& /*coder*/, const ModelChoice& model,
     forEachItem(
         codes,
         [&](std::string_view item, const std::string& origin) {
-            const auto code = parseCode(item);
+            const auto code = parseCodeIn(options.form, item);
             if (!code) {
                 answer();  // the results before the message
-                problems.report(origin, notACode(item));
+                problems.report(origin, notACodeIn(options.form, item));
                 return;
             }
             pending.push_back(*code);

@@ -1,4 +1,5 @@
-// collisions: the codes that two or more distinct keys share, in code order.
+// collisions: the codes that two or more distinct lines (or lines ignoring
+// case, or keys) share, in code order.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,13 +20,13 @@ namespace {
 
 constexpr std::size_t kWordsPerProgressCheck = 4096;
 
-// One line a group: the code, then each key as first spelled, tab-separated
+// One line a group: the code, then each item as first spelled, tab-separated
 // (a tab inside a word shows as "?", so the fields stay apart).
-void printText(std::uint32_t code, const std::vector<std::string_view>& spellings) {
+void printText(const CollisionGroup& group, Sameness /*sameness*/) {
     char digits[9] = {};
-    formatCode(code, digits);
+    formatCode(group.code, digits);
     std::string line = digits;
-    for (const std::string_view spelling : spellings) {
+    for (const std::string_view spelling : group.spellings) {
         line += '\t';
         line += shownText(spelling);
     }
@@ -33,24 +34,28 @@ void printText(std::uint32_t code, const std::vector<std::string_view>& spelling
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void printJson(std::uint32_t code, const std::vector<std::string_view>& spellings) {
+// By key, the keys' first spellings as "words"; by line, the lines and
+// how many keys they have (1: they differ only by what folding drops).
+void printJson(const CollisionGroup& group, Sameness sameness) {
     char digits[9] = {};
-    formatCode(code, digits);
-    std::string line = std::string("{\"code\": \"") + digits + "\", \"words\": [";
-    for (std::size_t i = 0; i < spellings.size(); ++i) {
+    formatCode(group.code, digits);
+    const bool byKey = sameness == Sameness::key;
+    std::string line =
+        std::string("{\"code\": \"") + digits + (byKey ? "\", \"words\": [" : "\", \"lines\": [");
+    for (std::size_t i = 0; i < group.spellings.size(); ++i) {
         line += i == 0 ? "" : ", ";
-        line += jsonString(spellings[i]);
+        line += jsonString(group.spellings[i]);
     }
-    line += "]}\n";
+    line += byKey ? "]}\n" : "], \"keys\": " + std::to_string(group.keys) + "}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 }  // namespace
 
 int runCollisions(const WordCoder& coder, const ModelChoice& model,
-                  const std::vector<std::string>& files, bool json) {
+                  const std::vector<std::string>& files, const CollisionOptions& options) {
     Problems problems;
-    KeyStore store(coder);
+    KeyStore store(coder, options.sameness);
     const auto encoder = std::make_unique<FastEncoder>(coder, model.model.table());
     std::size_t words = 0;
     std::string text;
@@ -65,7 +70,7 @@ int runCollisions(const WordCoder& coder, const ModelChoice& model,
             store.add(word, keyOf(coder, word), encoder->encode(text.c_str()));
             if (++words % kWordsPerProgressCheck == 0 && progress.due()) {
                 progress.show("wordcode: " + std::to_string(words) + " words read, " +
-                              std::to_string(store.keys()) + " distinct");
+                              std::to_string(store.items()) + " distinct");
             }
         };
         if (files.empty()) {
@@ -78,12 +83,10 @@ int runCollisions(const WordCoder& coder, const ModelChoice& model,
     if (!read) {
         return 2;  // nothing was read: no groups to show
     }
-    const CollisionCounts counts =
-        store.collisions([&](std::uint32_t code, const std::vector<std::string_view>& spellings,
-                             const std::vector<std::size_t>& /*keys*/) {
-            (json ? printJson : printText)(code, spellings);
-            checkOutput();
-        });
+    const CollisionCounts counts = store.collisions([&](const CollisionGroup& group) {
+        (options.json ? printJson : printText)(group, options.sameness);
+        checkOutput();
+    });
     if (problems.any()) {
         return 2;
     }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "code_form.h"
+#include "item_source.h"
+#include "key_store.h"
 #include "model.h"
 #include "word_coder.h"
 
@@ -27,19 +30,30 @@ struct ModelChoice {
 // when the file is not a sound model.
 std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file);
 
-// With strict, a word that is not exact is reported and not encoded, and
-// the status is 1.
-int runEncode(const WordCoder& coder, const ModelChoice& model,
-              const std::vector<std::string>& words, bool strict);
-int runDecode(const WordCoder& coder, const ModelChoice& model,
-              const std::vector<std::string>& codes, bool keepPadding);
+struct EncodeOptions {
+    // a word that is not exact, or has nothing to code, is reported and
+    // not encoded; status 1
+    bool strict = false;
+    bool pairs = false;   // each line as escapedLine writes it, a tab, then its code
+    CodeForm form = CodeForm::Hex;
+};
+int runEncode(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+              const EncodeOptions& options);
+
+struct DecodeOptions {
+    bool keepPadding = false;
+    CodeForm form = CodeForm::Hex;  // the form codes are read in
+};
+int runDecode(const WordCoder& coder, const ModelChoice& model, const ItemSources& codes,
+              const DecodeOptions& options);
+
 struct CheckOptions {
     bool explain = false;
     bool json = false;
     bool strict = false;  // status 1 unless every word is exact, not just fits
 };
-int runCheck(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& words, const CheckOptions& options);
+int runCheck(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,
+             const CheckOptions& options);
 
 struct ModelCommandOptions {
     bool json = false;
@@ -50,11 +64,17 @@ struct ModelCommandOptions {
 // fails (a file that fails it never loads).
 int runModel(const ModelChoice& choice, const ModelCommandOptions& options);
 
-// Status 1 when two or more distinct keys share a code.
+struct CollisionOptions {
+    bool json = false;
+    Sameness sameness = Sameness::line;  // what makes two lines one item
+};
+
+// Status 1 when two or more distinct items share a code.
 int runCollisions(const WordCoder& coder, const ModelChoice& model,
-                  const std::vector<std::string>& files, bool json);
+                  const std::vector<std::string>& files, const CollisionOptions& options);
+// The collision figures count items as options.sameness says.
 int runStats(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& files, bool json);
+             const std::vector<std::string>& files, const CollisionOptions& options);
 
 // --threads takes 1 to this many. Each thread holds about 150 KB of walk
 // state besides its stack; far more threads than cores only add overhead.

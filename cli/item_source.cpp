@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "line_reader.h"
 #include "output.h"
@@ -33,6 +35,7 @@ void message(const std::string& origin, const std::string& what) {
 void Problems::report(const std::string& origin, const std::string& what) {
     message(origin, what);
     any_ = true;
+    last_ = what;
 }
 
 namespace {
@@ -81,15 +84,40 @@ bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Pro
 
 }  // namespace
 
-void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
-                 Problems& problems, const ItemsDue& due) {
-    if (arguments.empty()) {
+namespace {
+
+// Returns false when the file cannot be opened or read, which is reported.
+bool streamFile(const std::string& path, const ItemHandler& handle, Problems& problems,
+                const ItemsDue& due) {
+    if (path == "-") {
+        return streamLines(0, kStandardInput, handle, problems, due);
+    }
+    const int fd = WORDCODE_OPEN(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        const int error = errno;
+        if (due) {
+            due();  // the results before the message
+        }
+        problems.report(shownName(path), std::strerror(error));
+        return false;
+    }
+    const bool ok = streamLines(fd, shownName(path), handle, problems, due);
+    WORDCODE_CLOSE(fd);
+    return ok;
+}
+
+}  // namespace
+
+void forEachItem(const ItemSources& sources, const ItemHandler& handle, Problems& problems,
+                 const ItemsDue& due) {
+    if (sources.arguments.empty() && sources.files.empty()) {
         streamLines(0, kStandardInput, handle, problems, due);
         return;
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t i = 0; i < sources.arguments.size(); ++i) {
+        const std::string& argument = sources.arguments[i];
         const std::string origin = "argument " + std::to_string(i + 1);
-        if (arguments[i].size() > kMaxLineBytes) {
+        if (argument.size() > kMaxLineBytes) {
             if (due) {
                 due();
             }
@@ -97,23 +125,29 @@ void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& h
                             "longer than " + std::to_string(kMaxLineBytes) + " bytes; skipped");
             continue;
         }
-        handle(arguments[i], origin);
+        handle(argument, origin);
         resultWritten();
+    }
+    for (const std::string& path : sources.files) {
+        streamFile(path, handle, problems, due);
+    }
+}
+
+void noteFileArgument(const ItemSources& sources) {
+    if (sources.arguments.size() != 1) {
+        return;
+    }
+    const std::string& argument = sources.arguments.front();
+    std::error_code error;
+    if (!argument.empty() && std::filesystem::is_regular_file(argument, error)) {
+        message("argument 1", quotedBytes(argument) +
+                                  " names a file but was coded as a word; --from " +
+                                  shownName(argument) + " reads the file");
     }
 }
 
 bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems) {
-    if (path == "-") {
-        return streamLines(0, kStandardInput, handle, problems);
-    }
-    const int fd = WORDCODE_OPEN(path.c_str(), kReadFlags);
-    if (fd < 0) {
-        problems.report(shownName(path), std::strerror(errno));
-        return false;
-    }
-    const bool ok = streamLines(fd, shownName(path), handle, problems);
-    WORDCODE_CLOSE(fd);
-    return ok;
+    return streamFile(path, handle, problems, nullptr);
 }
 
 }  // namespace wordcode::cli

@@ -23,9 +23,12 @@ class Problems {
 public:
     void report(const std::string& origin, const std::string& what);
     bool any() const { return any_; }
+    // What the last report said, without its origin.
+    const std::string& last() const { return last_; }
 
 private:
     bool any_ = false;
+    std::string last_;
 };
 
 // Called when the items handed over so far must be answered: before a read
@@ -33,13 +36,24 @@ private:
 // input, which must follow the results of the items before it.
 using ItemsDue = std::function<void()>;
 
-// Calls handle for each argument (when there are any) or each line of
-// standard input. Lines holding a NUL byte or longer than the limit are
-// reported and skipped; a byte-order mark at the start of the input is
-// skipped. Throws OutputError as soon as a result could not be written.
-// due, when given, is called as ItemsDue says.
-void forEachItem(const std::vector<std::string>& arguments, const ItemHandler& handle,
-                 Problems& problems, const ItemsDue& due = nullptr);
+// A command's items: its arguments, then the lines of each --from file in
+// order ("-" for standard input); standard input when there are neither.
+struct ItemSources {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+};
+
+// Calls handle for each item of sources. Lines holding a NUL byte and items
+// longer than the limit are reported and skipped; a byte-order mark at the
+// start of an input is skipped; a file that cannot be opened or read is
+// reported by name and the items go on. Throws OutputError as soon as a
+// result could not be written. due, when given, is called as ItemsDue says.
+void forEachItem(const ItemSources& sources, const ItemHandler& handle, Problems& problems,
+                 const ItemsDue& due = nullptr);
+
+// When the only argument names an existing regular file, says on standard
+// error that it was coded as a word and that --from reads the file.
+void noteFileArgument(const ItemSources& sources);
 
 // Calls handle for each line of the file at path ("-" for standard input),
 // as forEachItem does for standard input; a file that cannot be opened or

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "commands.h"
@@ -88,15 +89,21 @@ std::optional<std::string> flagWithValue(CLI::App& app, int argc, char** argv) {
 // Every value the command line can set.
 struct Settings {
     std::vector<std::string> items;
-    bool keepPadding = false;
-    bool strictEncode = false;
+    std::vector<std::string> fromFiles;  // --from of encode, decode and check
+    wordcode::cli::EncodeOptions encode;
+    wordcode::cli::DecodeOptions decode;
+    bool decimal = false;     // --decimal of encode and decode
+    bool signedForm = false;  // --signed of encode and decode
     bool json = false;
+    bool ignoreCase = false;  // collisions, stats
+    bool byKey = false;       // collisions, stats
     bool lineBuffered = false;
     wordcode::cli::CheckOptions check;
     wordcode::cli::SweepOptions sweep;
     std::string threadsText;
     std::string modelFile;
     std::optional<std::string> modelArgument;  // model's FILE
+    std::string helpCommand;                   // help's COMMAND, for its --help alone
     wordcode::cli::ModelCommandOptions model;
     wordcode::cli::TrainOptions train;
     std::string heldOutText;
@@ -112,6 +119,7 @@ struct Commands {
     CLI::App* model;
     CLI::App* sweep;
     CLI::App* train;
+    CLI::App* help;
     CLI::Option* threads;
     CLI::Option* heldOut;
     CLI::Option* trainThreads;
@@ -121,6 +129,26 @@ struct Commands {
 };
 
 constexpr const char* kModelHelp = "Code with the table of this model file, not the built-in one";
+
+// --from, --decimal and --signed of a command that codes items one by one.
+void addItemOptions(CLI::App& command, Settings& settings, const std::string& codes) {
+    command
+        .add_option("--from", settings.fromFiles,
+                    "Items from this file too, one a line, after the arguments (repeatable; -: "
+                    "standard input)")
+        ->type_name("FILE")
+        ->allow_extra_args(false)  // one file each time, as "--from a b" takes b as an item
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    if (codes.empty()) {
+        return;
+    }
+    CLI::Option* decimal = command.add_flag(
+        "--decimal", settings.decimal, codes + " as unsigned decimal numbers, 0 to 4294967295");
+    command
+        .add_flag("--signed", settings.signedForm,
+                  codes + " as their 32 bits read as signed integers, -2147483648 to 2147483647")
+        ->excludes(decimal);
+}
 
 void setUpProgram(CLI::App& app) {
     // A flag takes no value: "--json=0" or "--version=3" is a mistake, not a setting.
@@ -144,23 +172,30 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     CLI::App* encode = commands.encode;
     encode->add_option("WORD", settings.items, "Words to encode; an empty word is a word")
         ->type_name("");
-    encode->add_flag("--strict", settings.strictEncode,
+    encode->add_flag("--strict", settings.encode.strict,
                      "Refuse a word that is not exact: report it instead of its code");
+    encode->add_flag("--pairs", settings.encode.pairs,
+                     "Write each line, a tab and its code (a tab, a backslash or bytes that are "
+                     "not text in the line escaped as \\t, \\\\, \\xHH)");
+    addItemOptions(*encode, settings, "Write the codes");
     encode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
     commands.modelFiles.push_back(
         encode->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     encode->footer(commandFooter(
-        "WORD", std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
+        "WORD or --from",
+        std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
 
     commands.decode = app.add_subcommand("decode", "Print the text each code decodes to.");
     CLI::App* decode = commands.decode;
     decode->add_option("CODE", settings.items, "Codes: 1 to 8 hex digits, either case, optional 0x")
         ->type_name("");
-    decode->add_flag("--keep-padding", settings.keepPadding, "Keep the padding spaces at the end");
+    decode->add_flag("--keep-padding", settings.decode.keepPadding,
+                     "Keep the padding spaces at the end");
+    addItemOptions(*decode, settings, "Read the codes");
     decode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
     commands.modelFiles.push_back(
         decode->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
-    decode->footer(commandFooter("CODE", itemsDone));
+    decode->footer(commandFooter("CODE or --from", itemsDone));
 
     commands.check = app.add_subcommand(
         "check", "Say whether each word is exact, fits after folding or does not fit.");
@@ -173,30 +208,47 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     check->add_flag("--strict", settings.check.strict,
                     "Exit status 1 unless every word is exact, not just fits");
     check->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
+    addItemOptions(*check, settings, "");
     commands.modelFiles.push_back(
         check->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     check->footer(commandFooter(
-        "WORD", std::string("0 when every word fits (with --strict: is exact), 1 when one does "
-                            "not, ") +
-                    kItemStatuses));
+        "WORD or --from",
+        std::string("0 when every word fits (with --strict: is exact), 1 when one does "
+                    "not, ") +
+            kItemStatuses));
     return commands;
+}
+
+// What makes two lines one item for collisions and stats: the same bytes,
+// unless one of these is given.
+void addSamenessFlags(CLI::App* command, Settings& settings) {
+    CLI::Option* ignoreCase =
+        command->add_flag("--ignore-case", settings.ignoreCase,
+                          "Take lines that differ only in ASCII case (User01, user01) as one");
+    command
+        ->add_flag("--by-key", settings.byKey,
+                   "Group by key: lines that differ only by what folding drops are one")
+        ->excludes(ignoreCase);
 }
 
 void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
     commands.collisions =
-        app.add_subcommand("collisions", "List the codes that two or more distinct words share.");
+        app.add_subcommand("collisions", "List the codes that two or more distinct lines share.");
     CLI::App* collisions = commands.collisions;
     collisions->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
     collisions->add_flag("--json", settings.json, "Print one JSON object a group (JSON Lines)");
+    addSamenessFlags(collisions, settings);
     commands.modelFiles.push_back(
         collisions->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     collisions->footer(commandFooter(
-        "FILE", std::string("0 when no two words share a code, 1 when some do, ") + kItemStatuses));
+        "FILE", std::string("0 when no two distinct lines share a code, 1 when some do, ") +
+                    kItemStatuses));
 
     commands.stats = app.add_subcommand("stats", "Measure how well the words of lists pack.");
     CLI::App* stats = commands.stats;
     stats->add_option("FILE", settings.items, "Word lists, one word per line")->type_name("");
     stats->add_flag("--json", settings.json, "Print one JSON object");
+    addSamenessFlags(stats, settings);
     commands.modelFiles.push_back(
         stats->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
     stats->footer(commandFooter("FILE", std::string("0 on success, ") + kItemStatuses));
@@ -275,6 +327,33 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     sweep->footer(commandFooter("",
                                 "0 when every code passes, 1 when one fails, 2 on bad "
                                 "options or a failed write, 130 when stopped by Ctrl-C"));
+
+    // Never parsed as such: helpArguments turns it into --help first.
+    commands.help = app.add_subcommand("help", "Print this help, or a command's: help COMMAND.");
+    commands.help->add_option("COMMAND", settings.helpCommand, "The command to explain")
+        ->type_name("");
+    commands.help->footer(commandFooter("", "0, or 2 for a command that does not exist"));
+}
+
+// "wordcode help [COMMAND]" as the arguments of the same --help, or a
+// usage error's status when COMMAND is none.
+std::variant<std::vector<char*>, int> helpArguments(CLI::App& app, int argc, char** argv) {
+    static char helpFlag[] = "--help";
+    if (argc == 2) {
+        return std::vector<char*>{argv[0], helpFlag};
+    }
+    const std::string named = argv[2];
+    if (argc > 3) {
+        return usageError("help takes one command at most", "wordcode help --help");
+    }
+    if (named == "-h" || named == "--help") {
+        return std::vector<char*>{argv[0], argv[1], helpFlag};  // help's own
+    }
+    if (app.get_subcommands([&](CLI::App* command) { return command->check_name(named); })
+            .empty()) {
+        return usageError("help: unknown command " + wordcode::quotedBytes(named));
+    }
+    return std::vector<char*>{argv[0], argv[2], helpFlag};
 }
 
 // What CLI11 would get wrong or let through, refused with a clear message:
@@ -337,8 +416,13 @@ int runCommand(const Commands& commands, Settings& settings, const std::string& 
         }
     }
     if (commands.model->parsed()) {
+        // After "--" the file may begin with "-": it is the one file then.
+        if (!settings.modelArgument && settings.items.size() == 1) {
+            settings.modelArgument = settings.items.front();
+            settings.items.clear();
+        }
         if (!settings.items.empty()) {
-            return usageError("model takes one model file at most", help);  // after "--"
+            return usageError("model takes one model file at most", help);
         }
         if (settings.modelArgument) {
             modelFile = settings.modelArgument;
@@ -349,23 +433,37 @@ int runCommand(const Commands& commands, Settings& settings, const std::string& 
     if (!model) {
         return 2;
     }
+    const wordcode::cli::ItemSources items{settings.items, settings.fromFiles};
+    const auto form = settings.decimal      ? wordcode::cli::CodeForm::Decimal
+                      : settings.signedForm ? wordcode::cli::CodeForm::Signed
+                                            : wordcode::cli::CodeForm::Hex;
     if (commands.encode->parsed()) {
-        return wordcode::cli::runEncode(coder, *model, settings.items, settings.strictEncode);
+        settings.encode.form = form;
+        return wordcode::cli::runEncode(coder, *model, items, settings.encode);
     }
     if (commands.decode->parsed()) {
-        return wordcode::cli::runDecode(coder, *model, settings.items, settings.keepPadding);
+        settings.decode.form = form;
+        return wordcode::cli::runDecode(coder, *model, items, settings.decode);
     }
     if (commands.check->parsed()) {
-        return wordcode::cli::runCheck(coder, *model, settings.items, settings.check);
+        return wordcode::cli::runCheck(coder, *model, items, settings.check);
+    }
+    wordcode::cli::CollisionOptions collisions;
+    collisions.json = settings.json;
+    if (settings.ignoreCase) {
+        collisions.sameness = wordcode::Sameness::lineIgnoringCase;
+    }
+    if (settings.byKey) {
+        collisions.sameness = wordcode::Sameness::key;
     }
     if (commands.collisions->parsed()) {
-        return wordcode::cli::runCollisions(coder, *model, settings.items, settings.json);
+        return wordcode::cli::runCollisions(coder, *model, settings.items, collisions);
     }
     if (commands.model->parsed()) {
         return wordcode::cli::runModel(*model, settings.model);
     }
     if (commands.stats->parsed()) {
-        return wordcode::cli::runStats(coder, *model, settings.items, settings.json);
+        return wordcode::cli::runStats(coder, *model, settings.items, collisions);
     }
     return wordcode::cli::runSweep(coder, *model, settings.sweep);
 }
@@ -390,6 +488,16 @@ int run(int argc, char** argv) {
     addModelCommands(app, settings, commands);
     // Set last: a command made after it would inherit it.
     app.footer("Run 'wordcode COMMAND --help' for a command's items and exit statuses.");
+    std::vector<char*> helpArgv;
+    if (argc > 1 && std::string(argv[1]) == "help") {
+        auto arguments = helpArguments(app, argc, argv);
+        if (const int* status = std::get_if<int>(&arguments)) {
+            return *status;
+        }
+        helpArgv = std::get<std::vector<char*>>(std::move(arguments));
+        argc = static_cast<int>(helpArgv.size());
+        argv = helpArgv.data();
+    }
 
     const int parsedCount = splitAtDoubleDash(argc, argv);
     const std::string first = argc > 1 ? argv[1] : "";

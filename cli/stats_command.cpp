@@ -35,16 +35,18 @@ constexpr int kBarWidth = 40;
 constexpr std::size_t kWordsPerProgressCheck = 4096;
 
 struct Totals {
-    explicit Totals(const WordCoder& coder) : keys(std::make_unique<KeyStore>(coder)) {}
+    Totals(const WordCoder& coder, Sameness sameness)
+        : items(std::make_unique<KeyStore>(coder, sameness)) {}
 
     std::size_t words = 0;
     std::size_t fit = 0;
     std::size_t exact = 0;
-    std::size_t folded = 0;  // words whose key an earlier word had
-    std::unique_ptr<KeyStore> keys;
+    std::size_t folded = 0;  // words whose key an earlier word had, once finish() has run
+    std::unique_ptr<KeyStore> items;
     CollisionCounts collisions;  // once finish() has run
     std::size_t radixFit = 0;
     std::size_t emptyLines = 0;
+    std::size_t emptyKeys = 0;  // words with nothing to code
     double bits = 0;
     std::vector<std::size_t> tenths = std::vector<std::size_t>(kTenthsInArray, 0);
     std::map<std::uint32_t, std::size_t> tenthsAbove;  // from kTenthsInArray up
@@ -55,7 +57,8 @@ struct Totals {
     void add(const WordAnalysis& analysis, std::string_view word) {
         ++words;
         exact += analysis.exact ? 1U : 0U;
-        folded += keys->add(word, analysis.key, analysis.code) ? 0U : 1U;
+        emptyKeys += analysis.empty ? 1U : 0U;
+        items->add(word, analysis.key, analysis.code);
         const std::size_t keyLength = analysis.key.size();
         if (analysis.fits) {
             ++fit;
@@ -77,10 +80,12 @@ struct Totals {
         ++buckets[histogramBucketOf(analysis.bits)];
     }
 
-    // The collision groups, once every word is in; the keys are let go.
+    // The collision groups and the distinct keys, once every word is in;
+    // the items are let go.
     void finish() {
-        collisions = keys->collisions();
-        keys.reset();
+        collisions = items->collisions();
+        folded = words - collisions.keys;
+        items.reset();
     }
 
     double percent(std::size_t part) const {
@@ -113,23 +118,41 @@ struct Totals {
 
 struct FileFigures {
     std::string name;
-    std::unique_ptr<Totals> totals;
+    std::unique_ptr<Totals> totals;  // none: the file could not be read
+    std::string problem;             // why not
 };
+
+// "1 group", "2 groups".
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What the collision figures counted.
+std::string collidingItems(std::size_t count, Sameness sameness) {
+    switch (sameness) {
+        case Sameness::line: return counted(count, "distinct line", "distinct lines");
+        case Sameness::lineIgnoringCase:
+            return counted(count, "line", "lines") + " distinct ignoring case";
+        case Sameness::key: break;
+    }
+    return counted(count, "distinct key", "distinct keys");
+}
 
 // The figures that each file has too.
 std::string jsonFigures(const Totals& totals) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "\"words\": %zu, \"fit\": %zu, \"fit_percent\": %.2f, \"exact\": %zu, "
-                  "\"exact_percent\": %.2f, \"collision_groups\": %zu, \"colliding_words\": %zu, "
+                  "\"exact_percent\": %.2f, \"collision_groups\": %zu, \"colliding_lines\": %zu, "
                   "\"folded_words\": %zu, \"mean_bits\": %.2f, \"median_bits\": %.1f, "
                   "\"radix_fit\": %zu, \"radix_fit_percent\": %.2f, ",
                   totals.words, totals.fit, totals.percent(totals.fit), totals.exact,
                   totals.percent(totals.exact), totals.collisions.groups,
-                  totals.collisions.collidingWords, totals.folded, totals.meanBits(),
+                  totals.collisions.collidingItems, totals.folded, totals.meanBits(),
                   totals.medianBits(), totals.radixFit, totals.percent(totals.radixFit));
     return text + std::string("\"longest_fit\": ") + jsonString(totals.longestFit) +
-           ", \"empty_lines\": " + std::to_string(totals.emptyLines);
+           ", \"empty_lines\": " + std::to_string(totals.emptyLines) +
+           ", \"empty_keys\": " + std::to_string(totals.emptyKeys);
 }
 
 void printJson(const Totals& totals, const std::vector<FileFigures>& files,
@@ -145,8 +168,10 @@ void printJson(const Totals& totals, const std::vector<FileFigures>& files,
     if (files.size() > 1) {
         std::printf(", \"files\": [");
         for (std::size_t f = 0; f < files.size(); ++f) {
-            std::printf("%s{\"file\": %s, %s}", f == 0 ? "" : ", ",
-                        jsonString(files[f].name).c_str(), jsonFigures(*files[f].totals).c_str());
+            const FileFigures& file = files[f];
+            std::printf("%s{\"file\": %s, %s}", f == 0 ? "" : ", ", jsonString(file.name).c_str(),
+                        file.totals ? jsonFigures(*file.totals).c_str()
+                                    : ("\"error\": " + jsonString(file.problem)).c_str());
         }
         std::printf("]");
     }
@@ -156,18 +181,24 @@ void printJson(const Totals& totals, const std::vector<FileFigures>& files,
 void printFileLines(const std::vector<FileFigures>& files) {
     std::printf("files:\n");
     for (const FileFigures& file : files) {
+        const std::string name =
+            file.name == "-" ? std::string("standard input") : shownName(file.name);
+        if (!file.totals) {
+            std::printf("  %s: %s\n", name.c_str(), file.problem.c_str());
+            continue;
+        }
         const Totals& totals = *file.totals;
         std::printf(
-            "  %s: %zu words, %zu fit (%.2f %%), %zu exact (%.2f %%), %zu collision "
-            "groups, %zu folded\n",
-            (file.name == "-" ? std::string("standard input") : shownName(file.name)).c_str(),
-            totals.words, totals.fit, totals.percent(totals.fit), totals.exact,
-            totals.percent(totals.exact), totals.collisions.groups, totals.folded);
+            "  %s: %s, %zu fit (%.2f %%), %zu exact (%.2f %%), %s, %zu folded\n", name.c_str(),
+            counted(totals.words, "word", "words").c_str(), totals.fit, totals.percent(totals.fit),
+            totals.exact, totals.percent(totals.exact),
+            counted(totals.collisions.groups, "collision group", "collision groups").c_str(),
+            totals.folded);
     }
 }
 
 void printText(const Totals& totals, const std::vector<FileFigures>& files,
-               const ModelChoice& model) {
+               const ModelChoice& model, Sameness sameness) {
     std::printf("words:          %zu\n", totals.words);
     std::printf("fit:            %zu (%.2f %%)\n", totals.fit, totals.percent(totals.fit));
     std::printf("exact:          %zu (%.2f %%)\n", totals.exact, totals.percent(totals.exact));
@@ -177,9 +208,13 @@ void printText(const Totals& totals, const std::vector<FileFigures>& files,
     std::printf("median bits:    %.1f\n", totals.medianBits());
     std::printf("longest fit:    %s\n",
                 totals.longestFit.empty() ? "(none)" : shownText(totals.longestFit).c_str());
-    std::printf("collisions:     %zu groups, %zu words\n", totals.collisions.groups,
-                totals.collisions.collidingWords);
+    std::printf("collisions:     %s, %s\n",
+                counted(totals.collisions.groups, "group", "groups").c_str(),
+                collidingItems(totals.collisions.collidingItems, sameness).c_str());
     std::printf("folded words:   %zu\n", totals.folded);
+    if (totals.emptyKeys > 0) {
+        std::printf("empty keys:     %zu, nothing to code (code 00000000)\n", totals.emptyKeys);
+    }
     if (totals.emptyLines > 0) {
         std::printf("empty lines:    %zu, not counted as words\n", totals.emptyLines);
     }
@@ -223,10 +258,10 @@ void printText(const Totals& totals, const std::vector<FileFigures>& files,
 }  // namespace
 
 int runStats(const WordCoder& coder, const ModelChoice& model,
-             const std::vector<std::string>& files, bool json) {
+             const std::vector<std::string>& files, const CollisionOptions& options) {
     const WordAnalyser analyser(coder, model.model.table());
     Problems problems;
-    Totals totals(coder);
+    Totals totals(coder, options.sameness);
     std::vector<FileFigures> perFile;
     bool read = false;
     {
@@ -256,12 +291,13 @@ int runStats(const WordCoder& coder, const ModelChoice& model,
             if (!eachFile) {
                 return forEachLineOfFile(file, add, problems);
             }
-            fileTotals = std::make_unique<Totals>(coder);
+            fileTotals = std::make_unique<Totals>(coder, options.sameness);
             const bool ok = forEachLineOfFile(file, add, problems);
             fileTotals->finish();
-            if (ok) {  // a file that could not be read has its message, not figures
-                perFile.push_back(FileFigures{file, std::move(fileTotals)});
+            if (!ok) {  // a file that could not be read has its message, not figures
+                fileTotals.reset();
             }
+            perFile.push_back(FileFigures{file, std::move(fileTotals), ok ? "" : problems.last()});
             return ok;
         };
         if (files.empty()) {
@@ -275,10 +311,10 @@ int runStats(const WordCoder& coder, const ModelChoice& model,
         return 2;  // nothing was read: no figures to show
     }
     totals.finish();
-    if (json) {
+    if (options.json) {
         printJson(totals, perFile, model);
     } else {
-        printText(totals, perFile, model);
+        printText(totals, perFile, model, options.sameness);
     }
     return problems.any() ? 2 : 0;
 }

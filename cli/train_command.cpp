@@ -10,6 +10,7 @@
 #include "comment_text.h"
 #include "cpp_source.h"
 #include "item_source.h"
+#include "library_names.h"
 #include "model.h"
 #include "output.h"
 #include "progress_line.h"
@@ -190,6 +191,23 @@ std::string listName(const std::string& list) {
     return list == "-" ? std::string("standard input") : shownName(list);
 }
 
+// A table at global scope is linked under its plain name, and so is its
+// list of words: under a name that a library exports, it would replace the
+// library's function or variable in every program that links it. Within a
+// namespace the names are mangled and cannot clash.
+std::optional<std::string> libraryClash(const std::string& name) {
+    if (name.find("::") != std::string::npos) {
+        return std::nullopt;
+    }
+    for (const std::string& symbol : {name, name + "TrainedOn"}) {
+        if (const char* library = tools::libraryExporting(symbol)) {
+            return "\"" + symbol + "\" is exported by " + library +
+                   ", which the table would replace at link time";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
@@ -203,6 +221,9 @@ std::optional<std::string> checkTrainOptions(TrainOptions& options,
     }
     if (const auto problem = cppNameProblem(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is " + *problem;
+    }
+    if (const auto clash = libraryClash(options.name)) {
+        return "--name: " + quotedBytes(options.name) + " is not a name for a table: " + *clash;
     }
     if (outputGiven && options.output.empty()) {
         return std::string("--output: an empty file name");
@@ -241,8 +262,14 @@ int runTrain(const TrainOptions& options) {
     settings.threads = options.threads;
     settings.progress = [&](const std::string& what) {
         if (progress.due()) {
-            progress.show("train: " + shownText(what));
+            progress.show("wordcode: " + shownText(what));
         }
+    };
+    settings.search.fewerThreads = [&](unsigned started, unsigned asked, const std::string& why) {
+        clearProgressLine();
+        std::fprintf(stderr,
+                     "wordcode: train: only %u of %u threads could start (%s); training on %u\n",
+                     started, asked, printableMessage(why).c_str(), started);
     };
     settings.skipped = [&](const std::string& list, std::size_t line, const char* what) {
         std::string origin = listName(list);

@@ -2,7 +2,7 @@
 # CMake package (wordcode::static, wordcode::shared, and wordcode::coder and
 # wordcode::model as before) and pkg-config files (wordcode for the shared
 # library, wordcode-static for the static one), the two programs, the man
-# page, the models that shipped before; and a .deb by CPack.
+# page, the bash completion, the models that shipped before; and a .deb by CPack.
 include(CMakePackageConfigHelpers)
 
 set(WORDCODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wordcode)
@@ -45,6 +45,9 @@ install(DIRECTORY models/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wordcode/models
   FILES_MATCHING PATTERN "*.model")
 if(TARGET wordcode)
   install(TARGETS wordcode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Where bash-completion loads a command's completion from, by the command's name.
+  install(FILES cli/wordcode-completion.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wordcode)
   # The man page takes the version from the project; Debian ships man pages compressed.
   configure_file(cli/wordcode.1.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1 @ONLY)
   find_program(GZIP_PROGRAM gzip)

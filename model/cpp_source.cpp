@@ -175,6 +175,11 @@ std::optional<std::string> cppNameProblem(const std::string& name) {
             return "not a name for a table: \"" + part + "\" is written like a macro";
         }
     }
+    // At global scope every name that begins with an underscore is the
+    // implementation's.
+    if (parts.size() == 1 && parts.front()[0] == '_') {
+        return "not a C++ name: \"" + name + "\" is reserved at global scope";
+    }
     // The standard library's namespace, and what the header declares.
     const bool taken =
         parts.front() == "std" || (parts.size() == 1 && holds(kTakenGlobally, parts.front())) ||

@@ -99,6 +99,10 @@ std::optional<std::string> parseRow(std::string_view line, unsigned row,
     for (;;) {
         const std::size_t end = line.find(' ', start);
         const std::string_view text = line.substr(start, end - start);
+        // Spaces alone after an entry end the row: no entry is missing.
+        if (count > 0 && line.find_first_not_of(' ', start) == std::string_view::npos) {
+            return rowName(row) + ": a trailing space after entry " + std::to_string(count - 1);
+        }
         if (count == kSymbolCount) {
             return rowName(row) + ": more than 42 entries";
         }

@@ -274,7 +274,7 @@ TEST(BatchCoderBuiltInTest, CodesWithTheBuiltInTableByDefault) {
         coder.decode(codes[i], text, sizeof text);
         EXPECT_STREQ(texts + i * kDecodeCapacity, text) << shown(words[i]);
     }
-    EXPECT_EQ(codes[0], 0x307F48C2U);
+    EXPECT_EQ(codes[0], 0x305C7C6BU);
 }
 
 TEST(BatchCoderBuiltInTest, AMovedCoderCodesAsBefore) {
@@ -285,7 +285,7 @@ TEST(BatchCoderBuiltInTest, AMovedCoderCodesAsBefore) {
     const char* const word = "apple";
     std::uint32_t code = 0;
     third.encode(&word, 1, &code);
-    EXPECT_EQ(code, 0x307F48C2U);
+    EXPECT_EQ(code, 0x305C7C6BU);
 }
 
 // One coder, shared by threads that each code a batch of their own.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -231,11 +232,74 @@ std::vector<Case> cases() {
          {"check", "--json", "a", "A."},
          "",
          "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, "
-         "\"decoded\": \"a\", \"bits\": 4.2}\n"
+         "\"empty\": false, \"decoded\": \"a\", \"bits\": 4.2}\n"
          "{\"word\": \"A.\", \"code\": \"297CC832\", \"fits\": true, \"exact\": false, "
-         "\"decoded\": \"a\", \"bits\": 4.2}\n",
+         "\"empty\": false, \"decoded\": \"a\", \"bits\": 4.2}\n",
          "^$",
          0},
+        // A word with no symbol but the space in it gets the empty word's
+        // code: nothing of it is coded. The empty word itself is a word.
+        {"check says a word with an empty key has nothing to code",
+         {"check", "a", "\xE6\x97\xA5\xE6\x9C\xAC", "--", "."},
+         "",
+         "a                    297CC832  exact              <a   >                  4.2 bits\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC                   00000000  nothing to code    <   >      "
+         "             0.0 bits\n"
+         ".                    00000000  nothing to code    <   >                   0.0 bits\n",
+         "^$",
+         1},
+        {"check --json marks a word with nothing to code",
+         {"check", "--json", "--", "--"},
+         "",
+         "{\"word\": \"--\", \"code\": \"00000000\", \"fits\": true, \"exact\": false, "
+         "\"empty\": true, \"decoded\": \"\", \"bits\": 0.0}\n",
+         "^$",
+         1},
+        {"check of the empty word stays exact", {"check", ""}, "", nullptr, "^$", 0},
+        {"encode --strict refuses a word with nothing to code, not the empty word",
+         {"encode", "--strict", "--", "", "--", "a"},
+         "",
+         "00000000\n297CC832\n",
+         "^wordcode: argument 2: \"--\" has nothing to code: no symbol of the alphabet but the "
+         "space\n$",
+         1},
+        {"collisions finds distinct lines with one key",
+         {"collisions"},
+         "john_doe\njohn.doe\nJohn-Doe\njohn_doe\n",
+         "B9FCEE3F\tjohn_doe\tjohn.doe\tJohn-Doe\n",
+         "^$",
+         1},
+        {"collisions --json counts the keys of a group",
+         {"collisions", "--json"},
+         "\xEF\xBB\xBFjohn_doe\r\njohn.doe\n\n.\n--\n",
+         "{\"code\": \"00000000\", \"lines\": [\".\", \"--\"], \"keys\": 1}\n"
+         "{\"code\": \"B9FCEE3F\", \"lines\": [\"john_doe\", \"john.doe\"], \"keys\": 1}\n",
+         "^$",
+         1},
+        {"collisions --ignore-case shows the first spelling",
+         {"collisions", "--ignore-case"},
+         "John_Doe\njohn_doe\nJOHN_DOE\n",
+         "",
+         "^$",
+         0},
+        {"collisions --by-key takes one key for one item",
+         {"collisions", "--by-key", "--json"},
+         "john_doe\njohn.doe\nJohn-Doe\n",
+         "",
+         "^$",
+         0},
+        {"collisions takes --ignore-case or --by-key, not both",
+         {"collisions", "--ignore-case", "--by-key"},
+         "",
+         "",
+         "^wordcode: --ignore-case excludes --by-key\n",
+         2},
+        {"stats takes --ignore-case or --by-key, not both",
+         {"stats", "--by-key", "--ignore-case"},
+         "",
+         "",
+         "^wordcode: --ignore-case excludes --by-key\n",
+         2},
         {"check --json and --explain do not mix",
          {"check", "--json", "--explain", "a"},
          "",
@@ -327,11 +391,125 @@ std::vector<Case> cases() {
          "",
          "^wordcode: sweep takes no words or codes: \"garbage\"\n",
          2},
+        {"encode --decimal and --signed: the 32 bits as an unsigned or a signed number",
+         {"encode", "--decimal", "a", "zeus", ""},
+         "",
+         "696043570\n3920150988\n0\n",
+         "^$",
+         0},
+        {"encode --signed: a code from 80000000 on is negative",
+         {"encode", "--signed", "a", "zeus", ""},
+         "",
+         "696043570\n-374816308\n0\n",
+         "^$",
+         0},
+        {"decode --signed at both ends of the range, and -0",
+         {"decode", "--signed", "--", "-2147483648", "2147483647", "-0", "696043570"},
+         "",
+         "tarscosp\ntarscosd\n\na\n",
+         "^$",
+         0},
+        {"decode --decimal refuses what is not a plain number in range, and decodes the rest",
+         {"decode", "--decimal", "4294967296", "-1", "+1", " 1", "0x1", "1a", "", "4294967295",
+          "0000000000696043570"},
+         "",
+         "!@@@@\na\n",
+         "^wordcode: argument 1: \"4294967296\" is not a code: expected a decimal number from 0 to "
+         "4294967295\n"
+         "wordcode: argument 2: \"-1\" is not a code.*\n"
+         "wordcode: argument 3: \"\\+1\" is not a code.*\n"
+         "wordcode: argument 4: \" 1\" is not a code.*\n"
+         "wordcode: argument 5: \"0x1\" is not a code.*\n"
+         "wordcode: argument 6: \"1a\" is not a code.*\n"
+         "wordcode: argument 7: \"\" is not a code.*\n$",
+         2},
+        {"decode --signed refuses numbers out of its range",
+         {"decode", "--signed", "--", "2147483648", "-2147483649", "--1", "-"},
+         "",
+         "",
+         "^wordcode: argument 1: \"2147483648\" is not a code: expected a decimal number from "
+         "-2147483648 to 2147483647\n"
+         "wordcode: argument 2: \"-2147483649\" is not a code.*\n"
+         "wordcode: argument 3: \"--1\" is not a code.*\n"
+         "wordcode: argument 4: \"-\" is not a code.*\n$",
+         2},
+        {"--decimal and --signed do not mix",
+         {"decode", "--decimal", "--signed", "1"},
+         "",
+         "",
+         "^wordcode: --decimal excludes --signed\n",
+         2},
+        {"encode --pairs escapes a tab, a backslash and bytes that are not text",
+         {"encode", "--pairs"},
+         "a\tb\n\\x\nx\x01\xff\nFaberg\xc3\xa9\n\n",
+         "a\\tb\t29876594\n\\\\x\t0003AF9F\nx\\x01\\xFF\tEBE88EA2\nFaberg\xc3\xa9\tC4C3E725\n"
+         "\t00000000\n",
+         "^$",
+         0},
+        {"encode --pairs --signed, and --strict writes nothing for a refused word",
+         {"encode", "--pairs", "--signed", "--strict", "zeus", "C++", "a"},
+         "",
+         "zeus\t-374816308\na\t696043570\n",
+         "^wordcode: argument 2: \"C\\+\\+\" is not exact",
+         1},
+        {"--from: the arguments first, then each file in order; a missing one is named",
+         {"encode", "--from", "/nonexistent/words", "--from", "-", "a"},
+         std::string("zeus\n\0\n", 7),
+         "297CC832\nE9A8C1CC\n",
+         "^wordcode: /nonexistent/words: No such file or directory\n"
+         "wordcode: standard input:2: holds a NUL byte; skipped\n$",
+         2},
+        {"decode --from standard input with its line numbers",
+         {"decode", "--decimal", "--from", "-"},
+         "696043570\nE9A8C1CC\n",
+         "a\n",
+         "^wordcode: standard input:2: \"E9A8C1CC\" is not a code: expected a decimal number",
+         2},
+        {"check --from takes one file each time: the next word is an item",
+         {"check", "--json", "--from", "-", "zeus"},
+         "a\n",
+         "{\"word\": \"zeus\", \"code\": \"E9A8C1CC\", \"fits\": true, \"exact\": true, \"empty\": false, "
+         "\"decoded\": \"zeus\", \"bits\": 20.3}\n"
+         "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, \"empty\": false, "
+         "\"decoded\": \"a\", \"bits\": 4.2}\n",
+         "^$",
+         0},
+        {"help of an unknown command",
+         {"help", "frobnicate"},
+         "",
+         "",
+         "^wordcode: help: unknown "
+         "command \"frobnicate\"\n",
+         2},
+        {"help of one command at most",
+         {"help", "encode", "decode"},
+         "",
+         "",
+         "^wordcode: help ",
+         2},
         {"sweep with a negative thread count",
          {"sweep", "--threads", "-2"},
          "",
          "",
          "^wordcode: ",
+         2},
+        {"model reads a file after --, even one that begins with a dash",
+         {"model", "--", "-no-such.model"},
+         "",
+         "",
+         "^wordcode: -no-such\\.model: No such file or directory\n$",
+         2},
+        {"model takes one file, after -- too",
+         {"model", "a.model", "--", "b.model"},
+         "",
+         "",
+         "^wordcode: model takes one model file at most\n",
+         2},
+        {"model takes one file after --",
+         {"model", "--", "a.model", "b.model"},
+         "",
+         "",
+         "^wordcode: model takes one model file at most\n",
          2},
     };
 }
@@ -451,6 +629,65 @@ TEST(Cli, HelpForTheProgramAndEveryCommand) {
                 << run.out;
         }
     }
+}
+
+// "wordcode help" and "wordcode help COMMAND" are the same as --help.
+TEST(Cli, HelpCommandPrintsTheSameHelp) {
+    for (const char* command :
+         {"", "encode", "decode", "check", "collisions", "stats", "model", "train", "sweep"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> viaHelp = {"help"};
+        std::vector<std::string> viaOption = {"--help"};
+        if (*command != '\0') {
+            viaHelp.emplace_back(command);
+            viaOption.insert(viaOption.begin(), command);
+        }
+        const ProgramRun help = runProgram(WORDCODE_PATH, viaHelp);
+        const ProgramRun option = runProgram(WORDCODE_PATH, viaOption);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("Usage: wordcode"), std::string::npos);
+        EXPECT_EQ(help.out, option.out);
+    }
+}
+
+// Over many codes, the decimal forms are the code's 32 bits as an unsigned
+// and as a signed number, and decode reads each form back to the same text.
+TEST(Cli, CodeFormsAreTheSameBits) {
+    std::mt19937 random(11);
+    std::string hexCodes;
+    std::string decimals;
+    std::string signedCodes;
+    std::vector<std::uint32_t> codes = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    for (int i = 0; i < 2000; ++i) {
+        codes.push_back(static_cast<std::uint32_t>(random()));
+    }
+    for (const std::uint32_t code : codes) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X\n", static_cast<unsigned>(code));
+        hexCodes += hex;
+        decimals += std::to_string(code) + "\n";
+        const long long asSigned = code < 0x80000000U ? static_cast<long long>(code)
+                                                      : static_cast<long long>(code) - (1LL << 32);
+        signedCodes += std::to_string(asSigned) + "\n";
+    }
+    const ProgramRun texts = runProgram(WORDCODE_PATH, {"decode", "--keep-padding"}, hexCodes);
+    ASSERT_EQ(texts.status, 0);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"decode", "--keep-padding", "--decimal"}, decimals).out,
+              texts.out);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"decode", "--keep-padding", "--signed"}, signedCodes).out,
+              texts.out);
+    // encode writes the same forms: its codes of the texts, converted here.
+    const ProgramRun hex = runProgram(WORDCODE_PATH, {"encode"}, texts.out);
+    std::string expectedDecimals;
+    std::string expectedSigned;
+    std::istringstream in(hex.out);
+    for (std::string line; std::getline(in, line);) {
+        const auto code = static_cast<std::uint32_t>(std::stoul(line, nullptr, 16));
+        expectedDecimals += std::to_string(code) + "\n";
+        expectedSigned += std::to_string(static_cast<std::int32_t>(code)) + "\n";
+    }
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"encode", "--decimal"}, texts.out).out, expectedDecimals);
+    EXPECT_EQ(runProgram(WORDCODE_PATH, {"encode", "--signed"}, texts.out).out, expectedSigned);
 }
 
 TEST(Cli, DecodeIsTheInverseOfEncodeForWordsThatFit) {
@@ -687,107 +924,197 @@ unsigned codedSymbols(const char* word) {
 
 // The committed list, worked out by hand: "selector" spends exactly its 32
 // bits on its own letters, so "selectors" gets its code; "user01" runs out
-// within "user0", "iPhone14" within "iphone1". "Selector" and "Apple." are
-// folded together with "selector" and "apple", which is no collision.
+// within "user0", "iPhone14" within "iphone1". "Selector" and "Apple." have
+// the keys of "selector" and "apple": distinct lines with one code, and so
+// collisions, but not by key; ignoring case, "Selector" is "selector".
 TEST(Cli, CollisionsOfAListWorkedOutByHand) {
     EXPECT_EQ(codedSymbols("selector"), 8U);
     EXPECT_LE(codedSymbols("user01"), 5U);
     EXPECT_LE(codedSymbols("iPhone14"), 7U);
     struct Group {
         std::string code;
-        const char* first;
-        const char* second;
+        std::vector<std::string> lines;
+        int keys;
     };
-    std::vector<Group> groups = {{codeText("selector"), "selector", "selectors"},
-                                 {codeText("user01"), "user01", "user02"},
-                                 {codeText("iPhone14"), "iPhone14", "iPhone15"}};
-    std::sort(groups.begin(), groups.end(),
-              [](const Group& a, const Group& b) { return a.code < b.code; });
-    std::string text;
-    std::string json;
-    for (const Group& group : groups) {
-        text += group.code + "\t" + group.first + "\t" + group.second + "\n";
-        json += "{\"code\": \"" + group.code + "\", \"words\": [\"" + group.first + "\", \"" +
-                group.second + "\"]}\n";
+    struct Choice {
+        std::vector<std::string> flags;
+        std::vector<Group> groups;
+        const char* counts;  // in stats --json
+    };
+    std::vector<Choice> choices = {
+        {{},
+         {{codeText("selector"), {"selector", "selectors", "Selector"}, 2},
+          {codeText("user01"), {"user01", "user02"}, 2},
+          {codeText("iPhone14"), {"iPhone14", "iPhone15"}, 2},
+          {codeText("apple"), {"apple", "Apple."}, 1}},
+         "\"collision_groups\": 4, \"colliding_lines\": 9, \"folded_words\": 2,"},
+        {{"--ignore-case"},
+         {{codeText("selector"), {"selector", "selectors"}, 2},
+          {codeText("user01"), {"user01", "user02"}, 2},
+          {codeText("iPhone14"), {"iPhone14", "iPhone15"}, 2},
+          {codeText("apple"), {"apple", "Apple."}, 1}},
+         "\"collision_groups\": 4, \"colliding_lines\": 8, \"folded_words\": 2,"},
+        {{"--by-key"},
+         {{codeText("selector"), {"selector", "selectors"}, 2},
+          {codeText("user01"), {"user01", "user02"}, 2},
+          {codeText("iPhone14"), {"iPhone14", "iPhone15"}, 2}},
+         "\"collision_groups\": 3, \"colliding_lines\": 6, \"folded_words\": 2,"},
+    };
+    for (Choice& choice : choices) {
+        SCOPED_TRACE(choice.flags.empty() ? "by line" : choice.flags[0]);
+        std::sort(choice.groups.begin(), choice.groups.end(),
+                  [](const Group& a, const Group& b) { return a.code < b.code; });
+        const bool byKey = choice.flags == std::vector<std::string>{"--by-key"};
+        std::string text;
+        std::string json;
+        for (const Group& group : choice.groups) {
+            text += group.code;
+            json +=
+                "{\"code\": \"" + group.code + (byKey ? "\", \"words\": [" : "\", \"lines\": [");
+            for (std::size_t i = 0; i < group.lines.size(); ++i) {
+                text += "\t" + group.lines[i];
+                json += (i == 0 ? "\"" : ", \"") + group.lines[i] + "\"";
+            }
+            text += "\n";
+            json += byKey ? "]}\n" : "], \"keys\": " + std::to_string(group.keys) + "}\n";
+        }
+        std::vector<std::string> arguments = {"collisions"};
+        arguments.insert(arguments.end(), choice.flags.begin(), choice.flags.end());
+        arguments.push_back(COLLISION_WORDS_PATH);
+        const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, text);
+        arguments.back() = "--json";
+        const ProgramRun asJson =
+            runProgram(WORDCODE_PATH, arguments, readFile(COLLISION_WORDS_PATH));
+        EXPECT_EQ(asJson.status, 1);
+        EXPECT_EQ(asJson.out, json);
+        arguments.front() = "stats";
+        const ProgramRun stats =
+            runProgram(WORDCODE_PATH, arguments, readFile(COLLISION_WORDS_PATH));
+        for (const char* part : {"\"words\": 10,", "\"exact\": 4,", "\"exact_percent\": 40.00,",
+                                 choice.counts, "\"empty_lines\": 1, \"empty_keys\": 0,"}) {
+            EXPECT_NE(stats.out.find(part), std::string::npos) << part << " in " << stats.out;
+        }
+        EXPECT_TRUE(std::regex_search(stats.out, std::regex("\"model\": \"[0-9A-F]{8}\"")));
     }
-    const ProgramRun run = runProgram(WORDCODE_PATH, {"collisions", COLLISION_WORDS_PATH});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, text);
-    const ProgramRun asJson =
-        runProgram(WORDCODE_PATH, {"collisions", "--json"}, readFile(COLLISION_WORDS_PATH));
-    EXPECT_EQ(asJson.status, 1);
-    EXPECT_EQ(asJson.out, json);
-    const ProgramRun stats = runProgram(WORDCODE_PATH, {"stats", "--json", COLLISION_WORDS_PATH});
-    for (const char* part : {"\"words\": 10,", "\"exact\": 4,", "\"exact_percent\": 40.00,",
-                             "\"collision_groups\": 3,", "\"colliding_words\": 6,",
-                             "\"folded_words\": 2,", "\"empty_lines\": 1,"}) {
-        EXPECT_NE(stats.out.find(part), std::string::npos) << part << " in " << stats.out;
-    }
-    EXPECT_TRUE(std::regex_search(stats.out, std::regex("\"model\": \"[0-9A-F]{8}\"")));
 }
 
-// With several lists, stats gives each list's figures too.
-// A file that cannot be read has its message, not a line of empty figures.
+// With several lists, stats gives each list's figures too; a file that
+// cannot be read is in the list with its message in place of figures.
 TEST(Cli, StatsOfSeveralFiles) {
     const ProgramRun run = runProgram(WORDCODE_PATH, {"stats", "--json", COLLISION_WORDS_PATH,
                                                       "/nonexistent/words", STATS_WORDS_PATH});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out.find("nonexistent"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "wordcode: /nonexistent/words: No such file or directory\n");
     const std::regex files(
         "\"files\": \\[\\{\"file\": \"[^\"]*collision_words.txt\", \"words\": 10, "
-        ".*\\}, \\{\"file\": \"[^\"]*stats_words.txt\", \"words\": 9, .*\\}\\]\\}\n$");
+        "[^{}]*\\}, \\{\"file\": \"/nonexistent/words\", \"error\": \"No such file or "
+        "directory\"\\}, \\{\"file\": \"[^\"]*stats_words.txt\", \"words\": 9, [^{}]*\\}\\]\\}\n$");
     EXPECT_TRUE(std::regex_search(run.out, files)) << run.out;
-    const ProgramRun text =
-        runProgram(WORDCODE_PATH, {"stats", COLLISION_WORDS_PATH, STATS_WORDS_PATH});
+    const ProgramRun text = runProgram(
+        WORDCODE_PATH, {"stats", COLLISION_WORDS_PATH, "/nonexistent/words", "-"}, "Apple\n");
+    EXPECT_EQ(text.status, 2);
     EXPECT_TRUE(std::regex_search(
         text.out,
         std::regex("\nfiles:\n  [^\n]*collision_words.txt: 10 words, 5 fit \\(50.00 %\\), "
-                   "4 exact \\(40.00 %\\), 3 collision groups, 2 folded\n")))
+                   "4 exact \\(40.00 %\\), 4 collision groups, 2 folded\n"
+                   "  /nonexistent/words: No such file or directory\n"
+                   "  standard input: 1 word, 1 fit \\(100.00 %\\), 1 exact \\(100.00 %\\), "
+                   "0 collision groups, 0 folded\n")))
         << text.out;
+    // The counts say what they counted, and their plurals are right.
+    const struct {
+        std::vector<std::string> flags;
+        const char* line;
+    } counted[] = {
+        {{}, "collisions:     1 group, 3 distinct lines\n"},
+        {{"--ignore-case"}, "collisions:     1 group, 2 lines distinct ignoring case\n"},
+        {{"--by-key"}, "collisions:     0 groups, 0 distinct keys\n"},
+    };
+    for (const auto& choice : counted) {
+        std::vector<std::string> arguments = {"stats"};
+        arguments.insert(arguments.end(), choice.flags.begin(), choice.flags.end());
+        const ProgramRun one = runProgram(WORDCODE_PATH, arguments, "zeus\nZeus\nzeus.\n.\n");
+        EXPECT_NE(one.out.find(choice.line), std::string::npos) << one.out;
+        EXPECT_NE(one.out.find("\nempty keys:     1, nothing to code (code 00000000)\n"),
+                  std::string::npos)
+            << one.out;
+    }
 }
 
 // Over generated words, collisions reports exactly the codes that two or
-// more distinct keys share, with their first spellings in input order.
+// more distinct items share (lines, lines ignoring case, keys), with their
+// first spellings in input order and, by line, the number of their keys.
 TEST(Cli, CollisionsAreExactlyTheSharedCodes) {
     std::mt19937 random(5);
     const std::string letters = "aeiouAEnst.1";  // few letters: many shared codes
+    std::vector<std::string> words;
     std::string input;
-    std::map<std::string, std::string> firstSpelling;  // key -> spelling
-    std::map<std::uint32_t, std::vector<std::string>> byCode;
-    const wordcode::WordCoder coder;
     for (int i = 0; i < 20000; ++i) {
         std::string word(4 + random() % 8, ' ');
         for (char& c : word) {
             c = letters[random() % letters.size()];
         }
+        words.push_back(word);
         input += word + "\n";
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto keyOf = [&](const std::string& word) {
         std::string key;
         for (const char c : word) {
-            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            key += lower == '.' ? ' ' : lower;
+            key += lower(c) == '.' ? ' ' : lower(c);
         }
         key.erase(key.find_last_not_of(' ') + 1);
-        if (firstSpelling.emplace(key, word).second) {
-            byCode[coder.encode(word.c_str())].push_back(word);
+        return key;
+    };
+    const auto folded = [&](std::string word) {
+        std::transform(word.begin(), word.end(), word.begin(), lower);
+        return word;
+    };
+    const std::function<std::string(const std::string&)> itemOf[] = {
+        [](const std::string& word) { return word; }, folded, keyOf};
+    const char* flags[] = {"--json", "--ignore-case", "--by-key"};
+    const wordcode::WordCoder coder;
+    for (int choice = 0; choice < 3; ++choice) {
+        SCOPED_TRACE(flags[choice]);
+        std::map<std::string, bool> seen;  // items
+        std::map<std::uint32_t, std::vector<std::string>> byCode;
+        for (const std::string& word : words) {
+            if (seen.emplace(itemOf[choice](word), true).second) {
+                byCode[coder.encode(word.c_str())].push_back(word);
+            }
         }
+        std::string expected;
+        for (const auto& [code, spellings] : byCode) {
+            if (spellings.size() < 2) {
+                continue;
+            }
+            char text[16];
+            std::snprintf(text, sizeof text, "%08X", code);
+            if (choice == 0) {  // JSON, with the keys counted
+                std::map<std::string, bool> keys;
+                expected += std::string("{\"code\": \"") + text + "\", \"lines\": [";
+                for (std::size_t i = 0; i < spellings.size(); ++i) {
+                    expected += (i == 0 ? "\"" : ", \"") + spellings[i] + "\"";
+                    keys[keyOf(spellings[i])] = true;
+                }
+                expected += "], \"keys\": " + std::to_string(keys.size()) + "}\n";
+                continue;
+            }
+            expected += text;
+            for (const std::string& spelling : spellings) {
+                expected += "\t" + spelling;
+            }
+            expected += "\n";
+        }
+        ASSERT_FALSE(expected.empty());
+        const ProgramRun run = runProgram(WORDCODE_PATH, {"collisions", flags[choice]}, input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out == expected) << "the groups differ from the codes the coder gives";
     }
-    std::string expected;
-    for (const auto& [code, spellings] : byCode) {
-        if (spellings.size() < 2) {
-            continue;
-        }
-        char text[16];
-        std::snprintf(text, sizeof text, "%08X", code);
-        expected += text;
-        for (const std::string& spelling : spellings) {
-            expected += "\t" + spelling;
-        }
-        expected += "\n";
-    }
-    ASSERT_FALSE(expected.empty());
-    const ProgramRun run = runProgram(WORDCODE_PATH, {"collisions"}, input);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out == expected) << "the groups differ from the codes the coder gives";
 }
 
 // With --line-buffered each answer comes at once, while the input stays
@@ -803,7 +1130,7 @@ TEST(Cli, LineBufferedAnswersEachItemAtOnce) {
         {{"check", "--json", "--line-buffered"},
          {{"a\n",
            "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, "
-           "\"decoded\": \"a\", \"bits\": 4.2}\n"}}},
+           "\"empty\": false, \"decoded\": \"a\", \"bits\": 4.2}\n"}}},
     };
     for (const Exchange& exchange : exchanges) {
         SCOPED_TRACE(exchange.arguments[0]);
@@ -892,6 +1219,106 @@ TEST(Cli, LongestFitGoesByTheKey) {
     const ProgramRun run =
         runProgram(WORDCODE_PATH, {"stats", "--json"}, "zeus      \nselector\na.........\n");
     EXPECT_NE(run.out.find("\"longest_fit\": \"selector\""), std::string::npos) << run.out;
+}
+
+// Reads a line of encode --pairs back: \t, \\ and \xHH, every other byte as it is.
+std::string unescapedLine(const std::string& shown) {
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            bytes += shown[i];
+        } else if (shown.at(i + 1) == 't') {
+            bytes += '\t';
+            ++i;
+        } else if (shown[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else {
+            EXPECT_EQ(shown[i + 1], 'x') << shown;
+            bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        }
+    }
+    return bytes;
+}
+
+// Every line, whatever its bytes, comes back from the table of pairs, with
+// the code that encode gives it; the table holds no control byte but its
+// tabs and newlines, and is valid UTF-8.
+TEST(Cli, PairsReadBackToTheLinesGiven) {
+    std::mt19937 random(13);
+    std::vector<std::string> lines = {"",         "\t",           "\\",           "\\t",  "a\\x41",
+                                      "\xC2\x85", "\xC3\xA9\xC3", "\xEF\xBB\xBF", "x\ry", "\x7F"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (auto length = random() % 12; length > 0; --length) {
+            const auto byte =
+                static_cast<char>(random() % 3 == 0 ? 1 + random() % 255 : 0x20 + random() % 0x5F);
+            line += byte == '\n' ? 'n' : byte;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.back() = 'r';  // a CR before the newline ends the line
+        }
+        lines.push_back(line);
+    }
+    std::string input = "a\n";  // not a byte-order mark at the start of the input
+    for (const std::string& line : lines) {
+        input += line + "\n";
+    }
+    const ProgramRun pairs = runProgram(WORDCODE_PATH, {"encode", "--pairs"}, input);
+    const ProgramRun codes = runProgram(WORDCODE_PATH, {"encode"}, input);
+    ASSERT_EQ(pairs.status, 0) << pairs.err;
+    EXPECT_TRUE(isValidUtf8(pairs.out));
+    std::istringstream table(pairs.out);
+    std::istringstream plain(codes.out);
+    std::string row;
+    std::string code;
+    ASSERT_TRUE(std::getline(table, row) && std::getline(plain, code));
+    EXPECT_EQ(row, "a\t" + code);
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(std::getline(table, row) && std::getline(plain, code));
+        const auto tab = row.find('\t');
+        ASSERT_NE(tab, std::string::npos) << row;
+        EXPECT_EQ(row.find('\t', tab + 1), std::string::npos) << row;
+        EXPECT_TRUE(std::none_of(row.begin(), row.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        })) << row;
+        EXPECT_EQ(unescapedLine(row.substr(0, tab)), line);
+        EXPECT_EQ(row.substr(tab + 1), code);
+    }
+    EXPECT_FALSE(std::getline(table, row));
+}
+
+// Items from files are named FILE:N; a lone argument that names a file is
+// coded as a word, with a note that --from reads it.
+TEST(Cli, ItemsFromFiles) {
+    char directory[] = "/tmp/wordcode-from-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string list = std::string(directory) + "/list.txt";
+    std::FILE* file = std::fopen(list.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite("zeus\n\0\na\n", 1, 9, file);
+    std::fclose(file);
+    const ProgramRun fromFile = runProgram(WORDCODE_PATH, {"check", "--from", list, "--json"});
+    EXPECT_EQ(fromFile.status, 2);
+    EXPECT_EQ(fromFile.out.find("\"word\": \"a\""), fromFile.out.rfind('{') + 1) << fromFile.out;
+    EXPECT_EQ(fromFile.err, "wordcode: " + list + ":2: holds a NUL byte; skipped\n");
+    const std::string note = "wordcode: argument 1: \"" + list +
+                             "\" names a file but was coded as a word; --from " + list +
+                             " reads the file\n";
+    for (const char* command : {"encode", "check"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun asWord = runProgram(WORDCODE_PATH, {command, list});
+        const ProgramRun inDirectory = runProgram(WORDCODE_PATH, {command}, list + "\n");
+        EXPECT_EQ(asWord.err, note);
+        EXPECT_EQ(asWord.out, inDirectory.out);
+        EXPECT_EQ(asWord.status, inDirectory.status);
+        // Not for a directory, nor among other words.
+        EXPECT_EQ(runProgram(WORDCODE_PATH, {command, directory}).err, "");
+        EXPECT_EQ(runProgram(WORDCODE_PATH, {command, list, "a"}).err, "");
+    }
+    std::remove(list.c_str());
+    rmdir(directory);
 }
 
 }  // namespace

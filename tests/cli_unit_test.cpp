@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <thread>
 
 #include "hex_code.h"
+#include "library_names.h"
 #include "line_reader.h"
+#include "progress_line.h"
 #include "shown_text.h"
 #include "word_analysis.h"
 
@@ -51,6 +54,91 @@ TEST(HexCode, ParsesOneToEightDigitsWithAnOptionalPrefix) {
     }
     formatCode(0x00abcdefu, text);
     EXPECT_EQ(std::string(text, 8), "00ABCDEF");
+}
+
+// A progress line is cut to the terminal's columns by what each character
+// takes on screen, and never inside a UTF-8 character.
+TEST(ProgressLine, IsCutToTheColumnsNeverInsideACharacter) {
+    struct Case {
+        std::string text;
+        std::size_t columns;
+        std::string cut;
+        std::size_t textColumns;  // of the whole text
+    };
+    const std::string e = "\xC3\xA9";             // U+00E9, one column
+    const std::string han = "\xE6\x97\xA5";       // U+65E5, two columns
+    const std::string acute = "\xCC\x81";         // U+0301, combining: none
+    const std::string face = "\xF0\x9F\x98\x80";  // U+1F600, two columns
+    const Case cases[] = {
+        {"wordcode: train", 80, "wordcode: train", 15},
+        {"wordcode: train", 8, "wordcode", 15},
+        {"wordcode: train", 0, "", 15},
+        {"", 5, "", 0},
+        {"caf" + e + "s", 4, "caf" + e, 5},
+        {"caf" + e, 3, "caf", 4},
+        {han + han + "x", 3, han, 5},
+        {han + han + "x", 4, han + han, 5},
+        {"e" + acute + "x", 1, "e" + acute, 2},
+        {face + "!", 1, "", 3},
+        {"a\xFF"
+         "b",
+         2, "a\xFF", 3},                 // a stray byte takes a column
+        {"ab\xE6\x97", 3, "ab\xE6", 4},  // a cut-off character: two stray bytes
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cutToColumns(c.text, c.columns), c.cut) << c.text << " at " << c.columns;
+        EXPECT_EQ(displayColumns(c.text), c.textColumns) << c.text;
+    }
+    // Property: the cut is a start of the text, fits, and is the longest that does.
+    std::mt19937 random(7);
+    const std::string pieces[] = {"a", " ", e, han, acute, face, "\xFF"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int k = static_cast<int>(random() % 12); k > 0; --k) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        const std::size_t columns = random() % 16;
+        const std::string_view cut = cutToColumns(text, columns);
+        ASSERT_EQ(text.substr(0, cut.size()), cut);
+        ASSERT_LE(displayColumns(cut), columns) << text;
+        if (cut.size() < text.size()) {
+            std::size_t next = cut.size() + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+                ++next;
+            }
+            ASSERT_GT(displayColumns(text.substr(0, next)), columns) << text;
+        }
+    }
+}
+
+// The names the libraries export, as the build listed them: sorted for the
+// lookup, each once, each a name a table could take, and found again.
+TEST(LibraryNames, AreSortedAndFoundWithTheLibraryThatExportsThem) {
+    ASSERT_GT(tools::kExportedNameCount, 0U);
+    EXPECT_EQ(tools::kExportedNames[tools::kExportedNameCount].name, nullptr);
+    std::size_t libraries = 0;
+    while (tools::kExportingLibraries[libraries] != nullptr) {
+        ++libraries;
+    }
+    for (std::size_t i = 0; i < tools::kExportedNameCount; ++i) {
+        const tools::ExportedName& entry = tools::kExportedNames[i];
+        const std::string_view name = entry.name;
+        ASSERT_TRUE(std::isalpha(static_cast<unsigned char>(name[0]))) << name;
+        if (i > 0) {
+            ASSERT_LT(std::string_view(tools::kExportedNames[i - 1].name), name);
+        }
+        ASSERT_LT(entry.library, libraries) << name;
+        ASSERT_STREQ(tools::libraryExporting(name), tools::kExportingLibraries[entry.library]);
+    }
+    // The names the faults were found with, each from its own library.
+    for (const char* name : {"printf", "abort", "malloc", "read", "environ"}) {
+        ASSERT_NE(tools::libraryExporting(name), nullptr) << name;
+        EXPECT_STREQ(tools::libraryExporting(name), "the C library (libc.so.6)") << name;
+    }
+    EXPECT_STREQ(tools::libraryExporting("cosh"), "the maths library (libm.so.6)");
+    for (const char* name : {"", "kTrainedModel", "printf_", "Printf", "wordcode"}) {
+        EXPECT_EQ(tools::libraryExporting(name), nullptr) << name;
+    }
 }
 
 // Feeds the input through a pipe in pieces of the given size, so that

@@ -92,6 +92,13 @@ std::vector<BadFile> badFiles() {
          "more than 42 rows"},
         {"43 entries", edited([](auto& lines) { row(lines, 6) += " a:5"; }), 11,
          "row 6 ('0'): more than 42 entries"},
+        {"a trailing space", edited([](auto& lines) { row(lines, 6) += " "; }), 11,
+         "row 6 ('0'): a trailing space after entry 41"},
+        {"trailing spaces after 41 entries", edited([](auto& lines) {
+             std::string& line = row(lines, 6);
+             line.replace(line.rfind(' '), std::string::npos, "  ");
+         }),
+         11, "row 6 ('0'): a trailing space after entry 40"},
         {"41 entries", edited([](auto& lines) {
              std::string& line = row(lines, 6);
              line.erase(line.rfind(' '));
@@ -266,16 +273,32 @@ TEST(ModelFile, CommentsStayOnTheirLinesAndWithinBounds) {
     EXPECT_EQ(back.model->trainedOn()[99], std::string(4096, 'x'));
 }
 
-TEST(ModelFile, TheModelOfVersionZeroOneStillDecodesItsCodes) {
-    const ModelFileResult old = loadModelFile(REPO_ROOT "/models/american-english-0.1.model");
-    ASSERT_TRUE(old.model) << old.error.message();
-    EXPECT_EQ(fingerprintText(old.model->fingerprint()), "D2177658");
-    // Codes that wordcode 0.1.0 printed in its documentation.
-    const ProgramRun run = runProgram(
-        WORDCODE_PATH, {"decode", "--model", REPO_ROOT "/models/american-english-0.1.model",
-                        "3095A6C2", "297CC832", "ABCBFC74"});
-    EXPECT_EQ(run.out, "apple\na\nrosalind\n");
-    EXPECT_EQ(run.status, 0);
+TEST(ModelFile, TheModelsOfEarlierVersionsStillDecodeTheirCodes) {
+    struct Case {
+        const char* path;
+        const char* fingerprint;
+        std::vector<std::string> codes;  // of apple, a and rosalind, as that version printed them
+    };
+    const Case cases[] = {
+        {REPO_ROOT "/models/american-english-0.1.model",
+         "D2177658",
+         {"3095A6C2", "297CC832", "ABCBFC74"}},
+        {REPO_ROOT "/models/american-english-0.2.model",
+         "28C17273",
+         {"307F48C2", "297CC832", "ABC3A708"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ModelFileResult old = loadModelFile(c.path);
+        ASSERT_TRUE(old.model) << old.error.message();
+        EXPECT_EQ(fingerprintText(old.model->fingerprint()), c.fingerprint);
+        EXPECT_NE(old.model->fingerprint(), Model::builtIn().fingerprint());
+        std::vector<std::string> arguments = {"decode", "--model", c.path};
+        arguments.insert(arguments.end(), c.codes.begin(), c.codes.end());
+        const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
+        EXPECT_EQ(run.out, "apple\na\nrosalind\n");
+        EXPECT_EQ(run.status, 0);
+    }
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 // does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -29,6 +35,73 @@ std::string outputPath() {
 
 bool exists(const std::string& path) {
     return std::ifstream(path).good();
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotArrange = 125;  // the child could not become another user
+
+// wordcode run by a user other than root, as another user's file can only
+// be shown to be out of reach by one: a test run by root runs it as nobody.
+// With noThreads, a limit on processes lets no thread start beside the
+// first. Standard output and error go to files in directory, which that
+// user must be able to write.
+ProgramRun runUnprivileged(const std::string& directory, const std::vector<std::string>& arguments,
+                           bool noThreads) {
+    const std::string out = directory + "/out";
+    const std::string err = directory + "/err";
+    std::vector<std::string> texts = {WORDCODE_PATH};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork, up to exec.
+        const bool dropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 &&
+                                                setgid(kNobody) == 0 && setuid(kNobody) == 0);
+        const rlimit one{1, 1};
+        if (!dropped || (noThreads && setrlimit(RLIMIT_NPROC, &one) != 0)) {
+            _exit(kCannotArrange);
+        }
+        const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) {
+            _exit(kCannotArrange);
+        }
+        execv(WORDCODE_PATH, argv.data());
+        _exit(kCannotArrange);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.status != kCannotArrange) {
+        run.out = readFile(out);
+        run.err = readFile(err);
+    }
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
+}
+
+// A directory every user may write in; sticky when asked, as /tmp is.
+std::string sharedDirectory(const std::string& name, bool sticky) {
+    const std::string directory = kWork + name;
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directory(directory);
+    chmod(directory.c_str(), sticky ? 01777 : 0777);
+    return directory;
+}
+
+std::vector<std::string> filesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct BadTraining {
@@ -81,6 +154,26 @@ std::vector<BadTraining> badTrainings() {
         {"a name the header declares",
          {"--format", "cpp", "--name", "uint8_t", FRUIT_WORDS_PATH},
          "wordcode: --name: \"uint8_t\" is not a name for a table: \"uint8_t\" is taken" + help},
+        {"a function of the C library",
+         {"--format", "cpp", "--name", "printf", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"printf\" is not a name for a table: \"printf\" is exported by "
+         "the C library (libc.so.6), which the table would replace at link time" +
+             help},
+        {"a variable of the C library",
+         {"--format", "cpp", "--name", "environ", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"environ\" is not a name for a table: \"environ\" is exported by "
+         "the C library (libc.so.6), which the table would replace at link time" +
+             help},
+        {"a function of the maths library",
+         {"--format", "cpp", "--name", "sinh", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"sinh\" is not a name for a table: \"sinh\" is exported by "
+         "the maths library (libm.so.6), which the table would replace at link time" +
+             help},
+        {"an underscore first at global scope",
+         {"--format", "cpp", "--name", "_table", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"_table\" is not a C++ name: \"_table\" is reserved at global "
+         "scope" +
+             help},
         {"a macro's name",
          {"--format", "cpp", "--name", "acme::NULL", FRUIT_WORDS_PATH},
          "wordcode: --name: \"acme::NULL\" is not a name for a table: \"NULL\" is written like "
@@ -91,7 +184,7 @@ std::vector<BadTraining> badTrainings() {
          "wordcode: --name: only C++ source (--format cpp) names its table" + help},
         {"every word held out",
          {"--held-out", "90", kWork + "one.txt"},
-         "wordcode: no words left to train on: all 1 are held out\n"},
+         "wordcode: no words left to train on: the one word is held out\n"},
     };
 }
 
@@ -143,6 +236,56 @@ TEST(Train, AFailedWriteIsNeverSuccess) {
     EXPECT_EQ(emptyName.status, 2);
     EXPECT_EQ(emptyName.err,
               "wordcode: --output: an empty file name\nRun 'wordcode train --help' for usage.\n");
+}
+
+// Threads that cannot start (a limit on processes) leave the work to those
+// that did: the same table, a note that says so, and no file left behind.
+TEST(Train, ThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
+    const std::string directory = sharedDirectory("threads", false);
+    const std::string output = directory + "/fruit.model";
+    const ProgramRun run = runUnprivileged(
+        directory, {"train", "--threads", "4", "--output", output, FRUIT_WORDS_PATH}, true);
+    if (run.status == kCannotArrange) {
+        GTEST_SKIP() << "cannot run wordcode as another user with a limit on processes";
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "wordcode: train: only 1 of 4 threads could start (Resource temporarily "
+              "unavailable); training on 1\n");
+    const ProgramRun alone =
+        runProgram(WORDCODE_PATH, {"train", "--threads", "1", FRUIT_WORDS_PATH});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(readFile(output), alone.out);
+    EXPECT_EQ(filesIn(directory), std::vector<std::string>{"fruit.model"});
+}
+
+// Another user's file in a sticky directory cannot be replaced: known when
+// the output is opened, before any training, and nothing is left behind.
+TEST(Train, AnOutputThatCannotBeReplacedIsKnownAtOnce) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to leave a file of another user in a sticky directory";
+    }
+    const std::string directory = sharedDirectory("sticky", true);
+    const std::string output = directory + "/theirs.model";
+    writeFile(output, kSentinel);
+    chmod(output.c_str(), 0666);  // writable, yet not replaceable by others
+    const ProgramRun run =
+        runUnprivileged(directory, {"train", "--output", output, FRUIT_WORDS_PATH}, false);
+    if (run.status == kCannotArrange) {
+        GTEST_SKIP() << "cannot run wordcode as nobody";
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");  // no report: nothing was trained
+    EXPECT_EQ(run.err, "wordcode: " + output +
+                           ": cannot write: another user's file in a sticky directory, which "
+                           "only its owner may replace\n");
+    EXPECT_EQ(readFile(output), kSentinel);
+    EXPECT_EQ(filesIn(directory), std::vector<std::string>{"theirs.model"});
+    // The same user's own new file there is made as usual.
+    const std::string mine = directory + "/mine.model";
+    EXPECT_EQ(
+        runUnprivileged(directory, {"train", "--output", mine, FRUIT_WORDS_PATH}, false).status, 0);
+    EXPECT_TRUE(wordcode::loadModelFile(mine).model);
 }
 
 // The output is replaced as a whole and only it: a file that happens to
@@ -208,6 +351,45 @@ TEST(Train, FaultyLinesAreReportedAndSkipped) {
     EXPECT_TRUE(wordcode::parseModelFile(run.out, "faulty").model);
 }
 
+// The trainer counts keys, not spellings: the spellings of a key are one
+// word, and one side of the held-out split, so a list that gives every word
+// a second time with a trailing '.' trains the very table the list alone does.
+TEST(Train, SpellingsOfAKeyAreOneWord) {
+    const ProgramRun few = runProgram(WORDCODE_PATH, {"train", "--json", "--output", "-", "-"},
+                                      "apple\napple.\nApple\napple \nzeus\n");
+    EXPECT_EQ(few.status, 0) << few.err;
+    EXPECT_NE(few.err.find("\"unique_words\": 2,"), std::string::npos) << few.err;
+
+    std::string plain;
+    std::string dotted;
+    constexpr unsigned kWords = 2000;
+    for (unsigned i = 0; i < kWords; ++i) {
+        std::string word;
+        for (unsigned n = i * 7919 + 26 * 26 * 26; n > 0; n /= 26) {
+            word += static_cast<char>('a' + n % 26);
+        }
+        plain += word + "\n";
+        dotted += word + "\n" + word + ".\n";
+    }
+    const std::vector<std::string> arguments = {"train",    "--json", "--threads", "2",
+                                                "--output", "-",      "-"};
+    const ProgramRun alone = runProgram(WORDCODE_PATH, arguments, plain);
+    const ProgramRun twice = runProgram(WORDCODE_PATH, arguments, dotted);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const std::string unique = "\"unique_words\": " + std::to_string(kWords) + ",";
+    ASSERT_NE(alone.err.find(unique), std::string::npos) << alone.err;
+    ASSERT_NE(twice.err.find(unique), std::string::npos) << twice.err;
+    // From the unique words on, the split, its figures and the table agree.
+    EXPECT_EQ(twice.err.substr(twice.err.find(unique)), alone.err.substr(alone.err.find(unique)));
+    // The model's header counts the lines read; all after that agrees.
+    const auto fromSplit = [](const std::string& model) {
+        return model.substr(std::min(model.find("\n# held out:"), model.size()));
+    };
+    EXPECT_EQ(fromSplit(twice.out), fromSplit(alone.out));
+    EXPECT_NE(fromSplit(alone.out), "");
+}
+
 // Without --output the model is standard output, byte for byte what
 // --output writes, and the report goes to standard error; the number of
 // threads changes nothing.
@@ -235,6 +417,15 @@ TEST(Train, TheModelIsTheSameWhereverItGoesAndOnAnyNumberOfThreads) {
                              "\", \"builtin\": false, \"file\": \"" + output +
                              "\", \"trained_on\": [\"" FRUIT_WORDS_PATH
                              "\"], \"invariants_hold\": true}\n");
+}
+
+// Within a namespace a table's name is mangled: a library's name is free there.
+TEST(Train, ALibrarysNameIsFreeInANamespace) {
+    const ProgramRun run = runProgram(
+        WORDCODE_PATH, {"train", "--format", "cpp", "--name", "acme::printf", FRUIT_WORDS_PATH});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("namespace acme {\n"), std::string::npos);
+    EXPECT_NE(run.out.find("extern const wordcode::ContextTable printf = {"), std::string::npos);
 }
 
 // The built-in table exported and read back is the built-in table.

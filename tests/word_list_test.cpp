@@ -30,6 +30,25 @@ TEST(WordList, ReadsLfAndCrlfLinesAndCountsWhatItSkips) {
     EXPECT_EQ(counts.apostrophes, 2u);
 }
 
+// A word is kept as its key: the spellings that differ only in case or in
+// what the coder reads as padding at the end are one word, from a file as
+// from lines in memory.
+TEST(WordList, KeepsEachKeyOnce) {
+    const std::string list = "apple\napple.\nApple\napple \nzeus\nattach\nattach\xC3\xA9\na.b\n";
+    const std::vector<std::string> keys = {"a b", "apple", "attach", "zeus"};
+    std::vector<std::string> fromFile;
+    WordListCounts fileCounts;
+    EXPECT_EQ(readWordList(writeTemporary("keys.txt", list), kCoder, fromFile, fileCounts), "");
+    EXPECT_EQ(fromFile, keys);
+    std::vector<std::string> fromLines;
+    WordListCounts lineCounts;
+    addWords({"apple", "apple.", "Apple", "apple ", "zeus", "attach", "attach\xC3\xA9", "a.b"},
+             kCoder, fromLines, lineCounts);
+    EXPECT_EQ(fromLines, keys);
+    EXPECT_EQ(fileCounts.lines, 8u);
+    EXPECT_EQ(lineCounts.lines, 8u);
+}
+
 TEST(WordList, ErrorsSayWhyTheFileCannotBeUsed) {
     std::vector<std::string> words;
     WordListCounts counts;

@@ -121,6 +121,23 @@ std::string linkTarget(std::string path) {
     return {};
 }
 
+// Why a regular file cannot be replaced by a rename, or "" when it can as
+// far as can be told before trying: in a sticky directory (/tmp) only the
+// file's owner, the directory's owner or root may replace it.
+std::string replaceProblem(const std::string& target, const struct stat& existing) {
+    const std::string directory = directoryOf(target);
+    struct stat status {};
+    if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0) {
+        return {};  // the temporary file's creation names the fault
+    }
+    const uid_t user = geteuid();
+    if ((status.st_mode & S_ISVTX) != 0 && user != 0 && user != existing.st_uid &&
+        user != status.st_uid) {
+        return "another user's file in a sticky directory, which only its owner may replace";
+    }
+    return {};
+}
+
 // Keeps a new descriptor off 0, 1 and 2: when the program was started with
 // one of those closed, the file would otherwise receive what is written to
 // standard output or standard error.
@@ -183,6 +200,12 @@ std::string AtomicOutput::open(const std::string& path) {
         direct_ = true;
         descriptor_ = aboveStandardStreams(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         return descriptor_ < 0 ? reason(errno) : std::string();
+    }
+    if (exists) {
+        std::string problem = replaceProblem(target_, existing);
+        if (!problem.empty()) {
+            return problem;
+        }
     }
     std::string name = directoryOf(target_) + ".wordcode-XXXXXX";
     descriptor_ = mkstemp(name.data());

@@ -11,8 +11,9 @@ namespace wordcode::tools {
 // overwritten through it; commit() writes the text and renames it into
 // place, with the mode the replaced file had. A target that is not a
 // regular file (a device, a FIFO, /dev/stdout) cannot be replaced and is
-// written directly. A temporary file that was not committed is removed,
-// also when the program is stopped by SIGINT, SIGTERM or SIGHUP.
+// written directly. open() also refuses a target that the rename could
+// not replace (another user's file in a sticky directory). A temporary file that was not committed
+// is removed, also when the program is stopped by SIGINT, SIGTERM or SIGHUP.
 class AtomicOutput {
 public:
     AtomicOutput() = default;

@@ -4,7 +4,10 @@
 #include <barrier>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "fit_walks.h"
@@ -149,14 +152,19 @@ public:
         prepareTrial();
     }
 
-    // One thread's part: tally, wait for the decision, follow it.
-    void work(unsigned k, std::barrier<Decision>& barrier,
+    // Thread k of running: tally its chunks (k, k + running, ...), wait for
+    // the decision, follow it.
+    void work(unsigned k, unsigned running, std::barrier<Decision>& barrier,
               const std::function<void(const SearchProgress&)>& progress) {
         while (true) {
-            tallyTrial(chunks[k], weights, candidates, trials, tallies[k]);
+            for (std::size_t c = k; c < chunks.size(); c += running) {
+                tallyTrial(chunks[c], weights, candidates, trials, tallies[c]);
+            }
             barrier.arrive_and_wait();
             if (changed) {
-                chunks[k].update(weights, changedRow, changedEntry);
+                for (std::size_t c = k; c < chunks.size(); c += running) {
+                    chunks[c].update(weights, changedRow, changedEntry);
+                }
             }
             if (k == 0 && rowFinished && progress) {
                 progress(finishedRow);
@@ -275,13 +283,35 @@ void searchForFit(const WordCoder& coder, const std::vector<std::string>& words,
         return;
     }
     const unsigned threads = threadCount(settings, words.size());
+    // One chunk per thread asked for, whatever number starts: the chunks
+    // are shared out among those that run.
     auto search = std::make_unique<Search>(coder, words, settings, table, threads);
-    std::barrier<Decision> barrier(static_cast<std::ptrdiff_t>(threads), Decision{search.get()});
+    // Helpers wait until every one that could start has, so that the
+    // barrier counts exactly those; the caller's own thread always works.
+    std::latch allStarted(1);
+    std::optional<std::barrier<Decision>> barrier;
+    unsigned running = 1;
     std::vector<std::thread> helpers;
+    std::string why;
+    helpers.reserve(threads - 1);
     for (unsigned k = 1; k < threads; ++k) {
-        helpers.emplace_back([&, k] { search->work(k, barrier, progress); });
+        try {
+            helpers.emplace_back([&, k] {
+                allStarted.wait();
+                search->work(k, running, *barrier, progress);
+            });
+        } catch (const std::system_error& error) {
+            why = error.what();
+            break;
+        }
     }
-    search->work(0, barrier, progress);
+    running = static_cast<unsigned>(helpers.size()) + 1;
+    barrier.emplace(static_cast<std::ptrdiff_t>(running), Decision{search.get()});
+    allStarted.count_down();
+    if (running < threads && settings.fewerThreads) {
+        settings.fewerThreads(running, threads, why);
+    }
+    search->work(0, running, *barrier, progress);
     for (std::thread& helper : helpers) {
         helper.join();
     }

@@ -18,15 +18,22 @@ namespace wordcode::tools {
 std::vector<double> spreadSteps(double lowest, double highest, unsigned count);
 
 struct SearchSettings {
-    // Factors tried on each weight. Coarse steps stall where one weight
-    // must move far or only a little; on american-english 91 steps from
-    // 0.5 to 2 fit more words than 23 (44180 against 44095 of 73604) or
-    // 181, and bisection keeps the cost of a finer set low.
-    std::vector<double> steps = spreadSteps(0.5, 2.0, 91);
+    // Factors tried on each weight. Which local best the search ends in
+    // moves with the set: on the keys of american-english, steps from 0.5
+    // to 2 fit 44091 to 44246 of 73601 words for counts from 23 to 181, the
+    // most with 85 (91: 44154, 23: 44184, 181: 44191), and a fifth held out
+    // fares the same with each within noise. Bisection keeps the cost of a
+    // finer set low.
+    std::vector<double> steps = spreadSteps(0.5, 2.0, 85);
     // A pass visits every free weight once; the search stops after a pass
     // that changed nothing, or after this many.
     unsigned maxPasses = 24;
     unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+    // Called on the caller's thread when fewer threads than asked for
+    // could start (a limit on processes, no memory for a stack): how many
+    // did, counting the caller's own, how many were asked for, and why the
+    // next one could not. The search goes on with those that started.
+    std::function<void(unsigned started, unsigned asked, const std::string& why)> fewerThreads;
 };
 
 struct SearchProgress {
@@ -40,8 +47,8 @@ struct SearchProgress {
 // Improves table in place: only entries 1 to 39 of rows 1 to 41 change, and
 // the training count of fitting words never falls. The result depends on
 // the words, the settings' steps and passes and the start table alone, not
-// on the number of threads. progress is called on the caller's thread after
-// every row.
+// on the number of threads, nor on how many of them could start. progress is called on the caller's
+// thread after every row.
 void searchForFit(const WordCoder& coder, const std::vector<std::string>& words,
                   const SearchSettings& settings, ModelTable& table,
                   const std::function<void(const SearchProgress&)>& progress);

@@ -33,7 +33,7 @@ struct Candidate {
     const char* stage = "";
 };
 
-// The stages, on the unique normalised words of every list.
+// The stages, on the unique keys of the words of every list.
 void fitWords(const WordCoder& coder, std::vector<std::string> words,
               const TrainingSettings& settings, TrainingResult& result) {
     const auto report = [&](const std::string& what) {
@@ -50,8 +50,10 @@ void fitWords(const WordCoder& coder, std::vector<std::string> words,
     }
     words = std::vector<std::string>();
     if (training.empty()) {
-        result.error =
-            "no words left to train on: all " + std::to_string(heldOut.size()) + " are held out";
+        result.error = heldOut.size() == 1
+                           ? std::string("no words left to train on: the one word is held out")
+                           : "no words left to train on: all " + std::to_string(heldOut.size()) +
+                                 " are held out";
         return;
     }
 
@@ -80,9 +82,11 @@ void fitWords(const WordCoder& coder, std::vector<std::string> words,
     SearchSettings search = settings.search;
     search.threads = settings.threads;
     searchForFit(coder, training, search, next->table, [&](const SearchProgress& progress) {
-        report("searching for the words that fit: pass " + std::to_string(progress.pass) +
-               ", row " + std::to_string(progress.row) + " of 41, " + std::to_string(progress.fit) +
-               " of " + std::to_string(progress.words) + " training words fit");
+        report("searching: pass " + std::to_string(progress.pass) + ", row " +
+               std::to_string(progress.row) + " of 41, " + std::to_string(progress.fit) + " of " +
+               std::to_string(progress.words) +
+               (progress.words == 1 ? " training word" : " training words") +
+               (progress.fit == 1 ? " fits" : " fit"));
     });
     next->figures = measureSplits(coder, next->table, training, heldOut);
     next->stage = "searched";

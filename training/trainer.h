@@ -15,7 +15,7 @@
 namespace wordcode::tools {
 
 struct TrainingSettings {
-    unsigned heldOutPercent = 20;  // of the unique words, by a hash of each; 0 to 90
+    unsigned heldOutPercent = 20;  // of the unique keys, by a hash of each; 0 to 90
     unsigned threads = 0;          // 0: one per core; the table is the same for any number
     SearchSettings search;         // its thread count is the one above
     // Called now and then with what the trainer is doing, for a progress line.
@@ -36,7 +36,7 @@ struct TrainingResult {
     std::string errorList;
     std::string error;
     WordListCounts counts;
-    std::size_t uniqueWords = 0;
+    std::size_t uniqueWords = 0;  // the distinct keys (keyOf) of the words
     ModelTable table{};
     SplitFigures builtIn;
     SplitFigures trained;

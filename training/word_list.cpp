@@ -43,7 +43,7 @@ void addWords(const std::vector<std::string>& lines, const WordCoder& coder,
     for (const std::string& line : lines) {
         ++counts.lines;
         switch (kindOfLine(line)) {
-            case LineKind::word: words.push_back(normalizedWord(coder, line)); break;
+            case LineKind::word: words.push_back(keyOf(coder, line)); break;
             case LineKind::empty: ++counts.empty; break;
             case LineKind::apostrophe: ++counts.apostrophes; break;
             case LineKind::tooLong:
@@ -85,7 +85,7 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
         } else if (kind == LineKind::apostrophe) {
             ++counts.apostrophes;
         } else {
-            words.push_back(normalizedWord(coder, line));
+            words.push_back(keyOf(coder, line));
             gotWord = true;
             // Folding repeats whenever the new words match the sorted ones
             // in number keeps the work linear and the memory within twice
@@ -146,9 +146,9 @@ std::vector<std::string> uniqueNormalized(const WordCoder& coder,
     return normal;
 }
 
-bool isHeldOut(const std::string& normalized, unsigned percent) {
+bool isHeldOut(const std::string& key, unsigned percent) {
     std::uint32_t hash = 2166136261U;  // FNV-1a
-    for (const char c : normalized) {
+    for (const char c : key) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
     }
     return hash % 100 < percent;

@@ -31,16 +31,17 @@ enum class LineKind { word, empty, apostrophe, tooLong, holdsNul };
 // tooLong tells of bytes already dropped from a line too long to hold.
 LineKind kindOfLine(std::string_view line, bool tooLong = false);
 
-// Adds each of lines that is a word to words, normalised, keeping words
-// sorted and each word once, and counts every line. Lines that are faulty
+// Adds the key (keyOf) of each of lines that is a word to words, keeping
+// words sorted and each key once, and counts every line: the spellings of a
+// key ("Apple", "apple.") are one word to the coder, so one to the trainer. Lines that are faulty
 // (too long, holding a NUL) are counted and skipped; a caller that can name
 // them should refuse them first.
 void addWords(const std::vector<std::string>& lines, const WordCoder& coder,
               std::vector<std::string>& words, WordListCounts& counts);
 
-// Adds every word of the file at path to words, normalised, keeping words
-// sorted and each word once (so that a list of repeats takes no more
-// memory than its distinct words). A byte-order mark at the start is
+// Adds the key of every word of the file at path to words, keeping words
+// sorted and each key once (so that a list of repeats takes no more
+// memory than its distinct keys). A byte-order mark at the start is
 // skipped. Returns the reason the file cannot be used, empty on success;
 // a file without a single word is such a file.
 std::string readWordList(const std::string& path, const WordCoder& coder,
@@ -52,8 +53,8 @@ std::vector<std::string> uniqueNormalized(const WordCoder& coder,
                                           const std::vector<std::string>& words);
 
 // The held-out split: about percent of every hundred words, chosen by a
-// hash of the normalised word, so that it does not depend on list order
-// or on the lists.
-bool isHeldOut(const std::string& normalized, unsigned percent);
+// hash of the word's key, so that it does not depend on list order or on
+// the lists, and every spelling of a key falls on one side.
+bool isHeldOut(const std::string& key, unsigned percent);
 
 }  // namespace wordcode::tools

@@ -137,7 +137,7 @@
     tr.dataset.exact = String(row.exact);
     tr.appendChild(cell('td', 'code', 'Code', row.code));
     const verdict = document.createElement('span');
-    verdict.className = row.fits ? 'fits-yes' : 'fits-no';
+    verdict.className = row.fits && !row.empty ? 'fits-yes' : 'fits-no';
     verdict.textContent = row.verdict;
     tr.appendChild(cell('td', 'verdict', 'Verdict', verdict));
     tr.appendChild(cell('td', 'decoded', 'Decoded', row.decoded));
@@ -196,22 +196,32 @@
     exact.textContent = percentLine(summary.exact, summary.exactPercent);
     const groups = byId('sum-groups');
     groups.dataset.value = String(summary.collisionGroups);
+    const byKey = byId('group-by').value === 'keys';
     groups.textContent = summary.collisionGroups === 0 ? '0'
-      : `${summary.collisionGroups.toLocaleString('en')} (${summary.collidingWords.toLocaleString('en')} words)`;
+      : `${summary.collisionGroups.toLocaleString('en')} ` +
+        `(${counted(summary.collidingLines, byKey ? 'key' : 'line', byKey ? 'keys' : 'lines')})`;
 
     const list = byId('group-list');
     list.textContent = '';
     for (const group of summary.groups) {
       const item = document.createElement('li');
+      // By key, the keys' first spellings; by line, the lines and how many
+      // keys they have, as wordcode collisions --json gives them.
+      const lines = group.lines ?? group.words;
       item.dataset.code = group.code;
+      item.dataset.lines = JSON.stringify(lines);
       const code = document.createElement('code');
       code.textContent = group.code;
-      item.append(code, `: ${group.words.join(', ')}`);
+      item.append(code, `: ${lines.join(', ')}`);
+      if (group.lines) {
+        item.dataset.keys = String(group.keys);
+        item.append(` (${counted(group.keys, 'key', 'keys')})`);
+      }
       list.appendChild(item);
     }
     if (summary.collisionGroups > summary.groups.length) {
       const item = document.createElement('li');
-      item.textContent = `and ${summary.collisionGroups - summary.groups.length} groups more`;
+      item.textContent = `and ${counted(summary.collisionGroups - summary.groups.length, 'group', 'groups')} more`;
       list.appendChild(item);
     }
     byId('groups').hidden = summary.collisionGroups === 0;
@@ -225,7 +235,7 @@
     drawHistogram(summary);
   }
 
-  // Marks the rows whose code two or more distinct words share, in words
+  // Marks the rows whose code two or more distinct lines (or keys) share, in words
   // as well as in colour.
   function markShared() {
     for (const tr of tableBody.rows) {
@@ -246,7 +256,7 @@
     const thisRun = ++run;
     results.dataset.state = 'working';
     tableBody.textContent = '';
-    playground.startList();
+    playground.startList(byId('group-by').value);
     let next = 0;
     const step = () => {
       if (thisRun !== run) {
@@ -430,6 +440,7 @@
     byId('decode-input').addEventListener('input', decodeBox);
     byId('model-file').addEventListener('change', loadModelFile);
     byId('builtin-model').addEventListener('click', useBuiltIn);
+    byId('group-by').addEventListener('change', () => codeList(wordsOf(wordsArea.value)));
     // A fragment typed or pasted into the address; not the page's own.
     window.addEventListener('hashchange', () => {
       if (location.hash !== fragmentWritten) {

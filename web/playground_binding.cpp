@@ -57,6 +57,7 @@ val rowOf(const wordcode::WordAnalysis& analysis) {
     row.set("code", wordcode::codeText(analysis.code));
     row.set("fits", analysis.fits);
     row.set("exact", analysis.exact);
+    row.set("empty", analysis.empty);
     row.set("verdict", std::string(wordcode::verdictOf(analysis)));
     row.set("decoded", std::string(wordcode::withoutPadding(analysis.decoded)));
     row.set("tenths", static_cast<double>(wordcode::shownTenths(analysis)));
@@ -108,10 +109,16 @@ public:
         restart();
     }
 
-    // Forgets the list so far; the words added next make a new one.
-    void startList() {
+    // Forgets the list so far; the words added next make a new one, whose
+    // collision groups are of distinct "lines", lines ignoring case
+    // ("ignore-case") or "keys", as wordcode collisions, --ignore-case and
+    // --by-key find them.
+    void startList(const std::string& sameness) {
         totals_ = Totals{};
-        keys_ = std::make_unique<wordcode::KeyStore>(coder_);
+        sameness_ = sameness == "keys"          ? wordcode::Sameness::key
+                    : sameness == "ignore-case" ? wordcode::Sameness::lineIgnoringCase
+                                                : wordcode::Sameness::line;
+        items_ = std::make_unique<wordcode::KeyStore>(coder_, sameness_);
         sharedCodes_.clear();
     }
 
@@ -159,17 +166,22 @@ public:
         val groups = val::array();
         unsigned listed = 0;
         const wordcode::CollisionCounts counts =
-            keys_->collisions([&](std::uint32_t code, const std::vector<std::string_view>& words,
-                                  const std::vector<std::size_t>& /*keys*/) {
-                sharedCodes_.insert(code);
+            items_->collisions([&](const wordcode::CollisionGroup& found) {
+                sharedCodes_.insert(found.code);
                 if (listed < kListedGroups) {
                     val group = val::object();
-                    group.set("code", wordcode::codeText(code));
+                    group.set("code", wordcode::codeText(found.code));
                     val spellings = val::array();
-                    for (std::size_t i = 0; i < words.size(); ++i) {
-                        spellings.set(i, std::string(words[i]));
+                    for (std::size_t i = 0; i < found.spellings.size(); ++i) {
+                        spellings.set(i, std::string(found.spellings[i]));
                     }
-                    group.set("words", spellings);
+                    // As wordcode collisions --json names them.
+                    if (sameness_ == wordcode::Sameness::key) {
+                        group.set("words", spellings);
+                    } else {
+                        group.set("lines", spellings);
+                        group.set("keys", static_cast<double>(found.keys));
+                    }
                     groups.set(listed++, group);
                 }
             });
@@ -181,7 +193,8 @@ public:
         figures.set("exactPercent", percentText(totals_.exact, totals_.words));
         figures.set("skipped", static_cast<double>(totals_.skipped));
         figures.set("collisionGroups", static_cast<double>(counts.groups));
-        figures.set("collidingWords", static_cast<double>(counts.collidingWords));
+        figures.set("collidingLines", static_cast<double>(counts.collidingItems));
+        figures.set("emptyKeys", static_cast<double>(totals_.emptyKeys));
         figures.set("groups", groups);
         val histogram = val::array();
         for (std::size_t b = 0; b <= wordcode::kHistogramBuckets; ++b) {
@@ -195,7 +208,7 @@ public:
         return figures;
     }
 
-    // Whether two or more keys of the list share this code (after summary).
+    // Whether two or more items of the list share this code (after summary).
     bool isShared(std::uint32_t code) const { return sharedCodes_.count(code) != 0; }
 
     // The text a code decodes to, padding removed, as wordcode decode prints it.
@@ -211,6 +224,7 @@ private:
         std::size_t fit = 0;
         std::size_t exact = 0;
         std::size_t skipped = 0;
+        std::size_t emptyKeys = 0;
         std::size_t buckets[wordcode::kHistogramBuckets + 1] = {};
     };
 
@@ -218,21 +232,23 @@ private:
 
     void restart() {
         analyser_ = std::make_unique<wordcode::WordAnalyser>(coder_, model().table());
-        startList();
+        startList("lines");
     }
 
     void add(std::string_view word, const wordcode::WordAnalysis& analysis) {
         ++totals_.words;
         totals_.fit += analysis.fits ? 1U : 0U;
         totals_.exact += analysis.exact ? 1U : 0U;
+        totals_.emptyKeys += analysis.empty ? 1U : 0U;
         ++totals_.buckets[wordcode::histogramBucketOf(analysis.bits)];
-        keys_->add(word, analysis.key, analysis.code);
+        items_->add(word, analysis.key, analysis.code);
     }
 
     wordcode::WordCoder coder_;
     std::optional<wordcode::Model> loaded_;  // none: the built-in model
     std::unique_ptr<wordcode::WordAnalyser> analyser_;
-    std::unique_ptr<wordcode::KeyStore> keys_;
+    wordcode::Sameness sameness_ = wordcode::Sameness::line;
+    std::unique_ptr<wordcode::KeyStore> items_;
     Totals totals_;
     std::unordered_set<std::uint32_t> sharedCodes_;
 };

@@ -88,7 +88,7 @@ function expectedRows(words, model) {
       word: row.word,
       code: row.code,
       fits: String(row.fits),
-      verdict: row.exact ? 'exact' : row.fits ? 'fits after folding' : 'does not fit',
+      verdict: row.empty ? 'nothing to code' : row.exact ? 'exact' : row.fits ? 'fits after folding' : 'does not fit',
       decoded: row.decoded,
       bits: `${row.bits.toFixed(1)} bits`,
     };
@@ -109,9 +109,30 @@ function expectedSummary(words, model) {
   };
 }
 
+function expectedGroups(words, flags = []) {
+  const result = wordcode(['collisions', '--json', ...flags], { input: words.join('\n') + '\n', statuses: [0, 1] });
+  return result.stdout.trim().split('\n').filter((line) => line !== '').map((line) => JSON.parse(line));
+}
+
 function expectedGroupCodes(words) {
-  const result = wordcode(['collisions', '--json'], { input: words.join('\n') + '\n' });
-  return result.stdout.trim().split('\n').filter((line) => line !== '').map((line) => JSON.parse(line).code);
+  return expectedGroups(words).map((group) => group.code);
+}
+
+// Each choice of what a collision is against wordcode collisions and
+// stats with the flag it stands for: the groups' codes, lines and keys.
+async function checkGroupChoices(page, label, words) {
+  for (const [choice, flags] of [['ignore-case', ['--ignore-case']], ['keys', ['--by-key']], ['lines', []]]) {
+    await page.select('#group-by', choice);
+    await coded(page, words.length);
+    const expected = expectedGroups(words, flags).map((group) =>
+      [group.code, JSON.stringify(group.lines ?? group.words), group.keys === undefined ? null : String(group.keys)]);
+    const stats = JSON.parse(wordcode(['stats', '--json', ...flags], { input: words.join('\n') + '\n' }).stdout);
+    same(`${label}: collisions between ${choice} are those of wordcode collisions ${flags.join(' ')}`,
+      await page.evaluate(() => [[...document.querySelectorAll('#group-list li[data-code]')]
+        .map((li) => [li.dataset.code, li.dataset.lines, li.dataset.keys ?? null]),
+      document.getElementById('sum-groups').dataset.value]),
+      [expected, String(stats.collision_groups)]);
+  }
 }
 
 function findChromium() {
@@ -175,11 +196,12 @@ async function checkList(page, label, words, model) {
 
 // Typed words, one a line, with empty lines between them that are not
 // words: exact ones, ones that fit after folding, ones that do not fit,
-// UTF-8 beyond ASCII, a word folded onto an earlier one, and two
-// collision groups.
+// UTF-8 beyond ASCII, a word folded onto an earlier one, collision groups
+// of lines that differ in case, in punctuation or in their keys, and words
+// with nothing to code.
 const TYPED = ['apple', 'Zeus', 'Rosalind', '', 'C++', 'Apple.', ' pear', 'communication', 'selectors',
   'selector', '', 'user01', 'user02', 'apple', 'Fabergé', 'naïve', 'Zürich', '東京', '🍎', 'a b', '   ',
-  'xylophonequartz'];
+  'xylophonequartz', 'User01', 'john_doe', 'john.doe', '.', '--'];
 const TYPED_WORDS = TYPED.filter((word) => word !== '');
 
 // Many words from a fixed generator, pasted at once: letters, digits, the
@@ -225,7 +247,7 @@ async function decodeBox(page, text) {
 }
 
 async function checkDecodeBox(page, label, model) {
-  const codes = ['307F48C2', '0x297cc832', '0', 'ffffffff', '006DAE07', 'ABCBFC74', '3095A6C2'];
+  const codes = ['305C7C6B', '0x297cc832', '0', 'ffffffff', '006DA050', 'ABCBFC74', '3095A6C2'];
   for (let i = 0; i < 8; ++i) {
     codes.push(((Math.imul(i + 1, 2654435761) >>> 0).toString(16)).toUpperCase());
   }
@@ -240,9 +262,9 @@ async function checkDecodeBox(page, label, model) {
   same(`${label}: the decode box refuses a text that is not a code as wordcode does`,
     (await decodeBox(page, 'apple')).error, refused);
   // Nor a code with a space around it, which wordcode refuses too.
-  wordcode(['decode', ' 307F48C2'], { statuses: [2] });
+  wordcode(['decode', ' 305C7C6B'], { statuses: [2] });
   same(`${label}: the decode box refuses a code with a space before it, as wordcode does`,
-    (await decodeBox(page, ' 307F48C2')).error !== null, true);
+    (await decodeBox(page, ' 305C7C6B')).error !== null, true);
 }
 
 // What a model file's failure looks like to wordcode, named as the page names it.
@@ -363,6 +385,7 @@ async function scenario(browser, label, address, served) {
   same(`${label}: the collision groups are listed as wordcode collisions finds them`,
     await page.$$eval('#group-list li[data-code]', (items) => items.map((li) => li.dataset.code)), groups);
 
+  await checkGroupChoices(page, label, TYPED_WORDS);
   await checkDecodeBox(page, label, null);
   await checkModels(page, label, TYPED_WORDS);
   await checkAccessible(page, label);

@@ -63,6 +63,7 @@ py::dict checkWord(const py::handle& word, const py::handle& model) {
     result["code"] = codeText(analysis.code);
     result["fits"] = analysis.fits;
     result["exact"] = analysis.exact;
+    result["empty"] = analysis.empty;
     result["decoded"] = shownText(analysis.decoded.c_str(), false);
     result["bits"] = static_cast<double>(shownTenths(analysis)) / 10.0;
     return result;
@@ -105,19 +106,40 @@ py::list decodeMany(const py::handle& codes, const py::handle& keepPaddingFlag,
     return texts;
 }
 
+// What makes two words one item, as wordcode collisions' flags choose it.
+Sameness samenessOf(const py::handle& ignoreCase, const py::handle& byKey) {
+    const bool ignoring = flagOf(ignoreCase, "ignore_case");
+    const bool keys = flagOf(byKey, "by_key");
+    if (ignoring && keys) {
+        throw py::value_error("ignore_case and by_key exclude each other: keys ignore case anyway");
+    }
+    if (keys) {
+        return Sameness::key;
+    }
+    return ignoring ? Sameness::lineIgnoringCase : Sameness::line;
+}
+
 // The groups of wordcode collisions --json: each code that two or more
-// keys share, in code order, with each key's first spelling as it was given.
-py::list collisionGroups(const py::handle& words, const py::handle& model) {
+// distinct words (or keys) share, in code order, with each one's first
+// spelling as it was given.
+py::list collisionGroups(const py::handle& words, const py::handle& ignoreCase,
+                         const py::handle& byKey, const py::handle& model) {
+    const Sameness sameness = samenessOf(ignoreCase, byKey);
     const PythonModel& chosenModel = chosen(model);
     // The store holds a key's first spelling after a 2-byte length, and a
     // list's line at most 4096 bytes.
     const WordItems items(words, tools::kMaxWordBytes, true);
     std::vector<std::uint32_t> codes(items.size());
-    std::vector<std::size_t> firstItem;  // of each key, in the order the store saw them
-    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> groups;
+    std::vector<std::size_t> firstItem;  // of each item, in the order the store saw them
+    struct Group {
+        std::uint32_t code;
+        std::vector<std::size_t> members;
+        std::size_t keys;
+    };
+    std::vector<Group> groups;
     withoutLock(items.size(), [&] {
         chosenModel.batch().encode(items.pointers(), items.size(), codes.data());
-        KeyStore store(chosenModel.coder());
+        KeyStore store(chosenModel.coder(), sameness);
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string_view word = items.word(i);
             if (word.empty()) {
@@ -127,25 +149,29 @@ py::list collisionGroups(const py::handle& words, const py::handle& model) {
                 firstItem.push_back(i);
             }
         }
-        store.collisions([&](std::uint32_t code, const std::vector<std::string_view>& /*spellings*/,
-                             const std::vector<std::size_t>& keys) {
+        store.collisions([&](const CollisionGroup& group) {
             std::vector<std::size_t> members;
-            members.reserve(keys.size());
-            for (const std::size_t key : keys) {
-                members.push_back(firstItem[key]);
+            members.reserve(group.items.size());
+            for (const std::size_t item : group.items) {
+                members.push_back(firstItem[item]);
             }
-            groups.emplace_back(code, std::move(members));
+            groups.push_back(Group{group.code, std::move(members), group.keys});
         });
     });
     py::list result;
-    for (const auto& [code, members] : groups) {
+    for (const Group& found : groups) {
         py::list spellings;
-        for (const std::size_t member : members) {
+        for (const std::size_t member : found.members) {
             spellings.append(items.item(member));
         }
         py::dict group;
-        group["code"] = codeText(code);
-        group["words"] = spellings;
+        group["code"] = codeText(found.code);
+        if (sameness == Sameness::key) {
+            group["words"] = spellings;
+        } else {
+            group["lines"] = spellings;
+            group["keys"] = found.keys;
+        }
         result.append(group);
     }
     return result;
@@ -177,15 +203,18 @@ void bindCoding(py::module_& module) {
         py::arg("word"), py::kw_only(), model,
         "Whether the word comes back as it went in, but for upper case folded to lower case.");
     module.def("check", &checkWord, py::arg("word"), py::kw_only(), model,
-               "The fields of wordcode check --json: word, code, fits, exact, decoded, bits.");
+               "The fields of wordcode check --json: word, code, fits, exact, empty, decoded, "
+               "bits.");
     module.def("encode_many", &encodeMany, py::arg("words"), py::kw_only(), model,
                "The codes of many words as a numpy array of uint32 (of the words' shape when "
                "they come as a numpy array).");
     module.def("decode_many", &decodeMany, py::arg("codes"), py::arg("keep_padding") = false,
                py::kw_only(), model, "The texts of many codes, as a list of str.");
-    module.def("collisions", &collisionGroups, py::arg("words"), py::kw_only(), model,
+    module.def("collisions", &collisionGroups, py::arg("words"), py::kw_only(),
+               py::arg("ignore_case") = false, py::arg("by_key") = false, model,
                "The groups of wordcode collisions --json: the codes that two or more distinct "
-               "words share, in code order, as dicts of code and words.");
+               "words share, in code order, as dicts of code, lines and keys (with by_key: "
+               "code and words, the keys' first spellings).");
 }
 
 }  // namespace wordcode::python

@@ -44,9 +44,19 @@ std::unique_ptr<PythonModel> trainedModel(const WordItems& words, const Training
     tools::TrainingSettings settings;
     settings.heldOutPercent = request.heldOutPercent;
     settings.threads = request.threads;
+    // Noted without the lock, warned about with it, once training is over.
+    std::string fewerThreads;
+    settings.search.fewerThreads = [&](unsigned started, unsigned asked, const std::string& why) {
+        fewerThreads = "only " + std::to_string(started) + " of " + std::to_string(asked) +
+                       " threads could start (" + why + "); trained on " + std::to_string(started);
+    };
     tools::TrainingResult result;
     // However few the words, training takes long: always without the lock.
     withoutLock(kUnlockedFrom, [&] { result = tools::trainModelOnWords(lines, settings); });
+    if (!fewerThreads.empty() &&
+        PyErr_WarnEx(PyExc_RuntimeWarning, printableMessage(fewerThreads).c_str(), 1) != 0) {
+        throw py::error_already_set();  // warnings made errors
+    }
     if (!result.error.empty()) {
         throw py::value_error(result.error == "no words"
                                   ? std::string("no words to train on: every one is empty or "

@@ -64,19 +64,37 @@ def test_texts_agree(cli, model_case, codes):
         assert wordcode.decode_many(as_array, keep_padding=keep, model=model) == expected
 
 
-def test_collisions_agree(cli, model_case):
+# What makes two words one item: the binary's flags and the module's arguments.
+SAMENESS = [([], {}), (["--ignore-case"], {"ignore_case": True}), (["--by-key"], {"by_key": True})]
+SAMENESS_IDS = ["lines", "ignore-case", "by-key"]
+
+
+@pytest.mark.parametrize("flags, options", SAMENESS, ids=SAMENESS_IDS)
+def test_collisions_agree(cli, model_case, flags, options):
     model, model_arguments = model_case
     # A list in which many keys share codes: names with numbers, which the
     # coder's last bits cannot tell apart, and the hand-made collision list.
     lines = (REPO / "tests" / "data" / "collision_words.txt").read_text().splitlines()
     lines += [f"{name}{number}" for name in ("user", "Item", "iphone") for number in range(300)]
-    lines += ["", "User1", "user1.", "ITEM7"]  # blank, and keys seen before
+    # Blank, keys seen before in other spellings, one line twice, and words
+    # with nothing to code.
+    lines += ["", "User1", "user1.", "ITEM7", "john_doe", "john.doe", "John-Doe", "john_doe",
+              ".", "--", "日本"]
     expected = [json.loads(line) for line in
-                cli("collisions", "--json", *model_arguments,
+                cli("collisions", "--json", *flags, *model_arguments,
                     lines=[line.encode() for line in lines], statuses=(1,))]
     assert len(expected) > 10
-    assert wordcode.collisions(lines, model=model) == expected
-    assert wordcode.collisions(np.array(lines), model=model) == expected
+    assert wordcode.collisions(lines, model=model, **options) == expected
+    assert wordcode.collisions(np.array(lines), model=model, **options) == expected
+
+
+@AGREEMENT
+@given(word_lists)
+def test_collisions_of_generated_words_agree(cli, words):
+    for flags, options in SAMENESS:
+        expected = [json.loads(line) for line in
+                    cli("collisions", "--json", *flags, lines=as_lines(words), statuses=(0, 1))]
+        assert wordcode.collisions(words, **options) == expected
 
 
 def test_training_agrees(cli, tmp_path):

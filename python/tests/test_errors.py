@@ -40,6 +40,9 @@ class FailingIndex:
     (lambda: wordcode.encode_many(np.array([1, 2])), TypeError, "dtype int64 holds no words"),
     (lambda: wordcode.encode_many("apple"), TypeError, "not a single str or bytes"),
     (lambda: wordcode.encode_many(5), TypeError, "sequence or iterable of str or bytes"),
+    (lambda: wordcode.collisions(["a"], ignore_case=True, by_key=True), ValueError,
+     "ignore_case and by_key exclude each other"),
+    (lambda: wordcode.collisions(["a"], by_key="yes"), TypeError, "by_key"),
     (lambda: wordcode.collisions(["a", "x" * 4097]), ValueError,
      "item 1: the word is longer than 4096 bytes"),
     (lambda: wordcode.decode(-1), ValueError, "code -1 is outside 0 to 4294967295"),
@@ -89,7 +92,7 @@ class FailingIndex:
     (lambda: wordcode.Model.train(["a"], threads=0), ValueError, "threads is a number from 1"),
     (lambda: wordcode.Model.train(["", "it's"]), ValueError, "no words to train on"),
     (lambda: wordcode.Model.train(["ok", b"a\0"]), ValueError, "item 1: the word holds a NUL"),
-    (lambda: wordcode.Model.train(["hello"], held_out=0.9), ValueError, "are held out"),
+    (lambda: wordcode.Model.train(["hello"], held_out=0.9), ValueError, "is held out"),
     (lambda: wordcode.Model.from_text(""), ValueError, "<text>: empty"),
     (lambda: wordcode.Model.from_text("wordcode-model 2\n", "mine"), ValueError,
      "mine:1: not a version of the model file"),
@@ -141,6 +144,30 @@ def test_threads_in_a_batch_at_exit_end_quietly():
     for _ in range(3):
         result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False)
         assert (result.returncode, result.stderr) == (0, b"")
+
+
+def test_training_goes_on_when_threads_cannot_start():
+    """A limit on processes lets no thread start: a warning, the same table, no abort."""
+    words = ["apple", "pear", "plum", "fig", "kiwi", "lime", "peach", "grape"]
+    script = ("import resource, warnings, wordcode\n"
+              "resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))\n"
+              "with warnings.catch_warnings(record=True) as caught:\n"
+              "    warnings.simplefilter('always')\n"
+              f"    model = wordcode.Model.train({words!r}, held_out=0, threads=4)\n"
+              "print(model.fingerprint)\n"
+              "print([(w.category.__name__, str(w.message)) for w in caught])\n")
+    # Root is not held to the limit: the script runs as nobody then.
+    user = 65534 if os.geteuid() == 0 else None
+    try:
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False,
+                                user=user, cwd="/")
+    except PermissionError:
+        pytest.skip("cannot run Python as nobody")
+    assert result.returncode == 0, result.stderr
+    fingerprint, caught = result.stdout.decode().splitlines()
+    assert fingerprint == wordcode.Model.train(words, held_out=0, threads=1).fingerprint
+    assert caught == str([("RuntimeWarning", "only 1 of 4 threads could start (Resource "
+                                             "temporarily unavailable); trained on 1")])
 
 
 def test_a_failing_index_leaves_the_batch_sound():

@@ -14,9 +14,9 @@ OLD_MODEL = REPO / "models" / "american-english-0.1.model"
 def test_the_built_in_model():
     model = wordcode.Model.builtin()
     assert model is wordcode.Model.builtin()
-    assert model.fingerprint == "28C17273"
+    assert model.fingerprint == "19094809"
     assert model.trained_on == ["/usr/share/dict/american-english"]
-    assert repr(model).startswith("<wordcode.Model 28C17273, built in")
+    assert repr(model).startswith("<wordcode.Model 19094809, built in")
     assert wordcode.encode("a", model=model) == wordcode.encode("a") == 0x297CC832
 
 

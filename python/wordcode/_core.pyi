@@ -19,13 +19,20 @@ class Check(TypedDict):
     code: str  # 8 upper-case hexadecimal digits, as wordcode check --json gives it
     fits: bool
     exact: bool
+    empty: bool  # nothing to code: a word that is not empty, with an empty key
     decoded: str
     bits: float
 
 
 class CollisionGroup(TypedDict):
     code: str
-    words: list[Word]
+    lines: list[Word]  # each distinct word's first spelling, in the order given
+    keys: int  # the distinct keys among them
+
+
+class KeyCollisionGroup(TypedDict):
+    code: str
+    words: list[Word]  # each key's first spelling, in the order given
 
 
 class Model:
@@ -57,4 +64,5 @@ def check(word: Word, *, model: Optional[Model] = None) -> Check: ...
 def encode_many(words: Words, *, model: Optional[Model] = None) -> npt.NDArray[np.uint32]: ...
 def decode_many(codes: Codes, keep_padding: bool = False, *,
                 model: Optional[Model] = None) -> list[str]: ...
-def collisions(words: Words, *, model: Optional[Model] = None) -> list[CollisionGroup]: ...
+def collisions(words: Words, *, ignore_case: bool = False, by_key: bool = False,
+               model: Optional[Model] = None) -> list[Union[CollisionGroup, KeyCollisionGroup]]: ...

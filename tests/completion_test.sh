@@ -1,0 +1,63 @@
+# The bash completion, loaded in a plain bash (no bash-completion package)
+# and asked for completions as bash asks: every command and every option
+# that --help shows is offered, nothing else, and files where files go.
+# Run as: bash --norc --noprofile completion_test.sh WORDCODE COMPLETION_SCRIPT
+. "$(dirname "$0")/script_checks.sh"
+wordcode=$1
+# shellcheck source=/dev/null
+. "$2"
+
+# The function that "complete -p" names: the script registers it.
+function=$(complete -p wordcode 2>/dev/null | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+[ -n "$function" ] || fail "the script registers no completion for wordcode"
+
+# completions WORD...: what completing the last word offers, sorted, one a line.
+completions() {
+    COMP_WORDS=(wordcode "$@")
+    COMP_CWORD=$#
+    COMP_LINE="wordcode $*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    "$function" wordcode "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+# expect DESCRIPTION EXPECTED WORD...: the completions are exactly EXPECTED.
+expect() {
+    local description=$1 expected=$2 got
+    shift 2
+    got=$(completions "$@")
+    [ "$got" = "$expected" ] || fail "$description: got [$got], expected [$expected]"
+}
+
+# Long options as a --help lists them, sorted.
+options_in_help() {
+    "$wordcode" "$@" --help | sed -n 's/^  \(-[a-zA-Z],\)\{0,1\}\(--[a-z][a-z-]*\).*/\2/p' | sort -u
+}
+
+commands=$("$wordcode" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z]*\) .*/\1/p' | sort)
+[ "$(echo "$commands" | wc -l)" -ge 9 ] || fail "too few commands in --help: $commands"
+expect "the commands" "$commands" ""
+expect "the program's options" "$(options_in_help)" -
+for command in $commands; do
+    expect "$command's options" "$(options_in_help "$command")" "$command" -
+done
+
+cd "$work" || exit 1
+mkdir lists
+touch words.txt wide.model 'two words.txt'
+expect "a list" "words.txt" stats wo
+expect "a directory" "lists" collisions --json li
+expect "a name with a space" "two words.txt" encode tw
+expect "--from's file" "words.txt" check --from wo
+expect "--model's file" "wide.model" decode --model wi
+expect "--model=FILE" "wide.model" encode --model = wi
+expect "train's --output" "words.txt" train --output wo
+expect "--format's values" "$(printf 'cpp\nmodel')" train --format ""
+expect "no value for --threads" "" sweep --threads ""
+expect "sweep takes no items" "" sweep ""
+expect "after --, items only" "words.txt" encode -- wo
+expect "help names a command" "stats" help st
+expect "help names one command" "" help stats ""
+expect "a prefix of commands" "$(printf 'check\ncollisions')" c
+finish completion
