@@ -13,9 +13,11 @@ expected='apple 307F48C2 <apple  > fits'
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
-# Only the coder's, the batch coder's and the model's headers are public: no
-# fast paths, no word list.
-[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h " ]
+# The public headers: the C++ API and what it includes (the coder, the batch
+# coder, the built-in table and the constexpr walks, the model, the
+# trainer); no fast paths, no word analysis, no word list.
+[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = \
+    "batch_coder.h coding_walks.h compile_time.h context_model.h context_table.h fit_measure.h fit_search.h model.h model_check.h model_statistics.h normalization.h slice_rule.h trainer.h word_coder.h word_list.h wordcode.hpp " ]
 cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
 # Codes made with 0.1.0 still decode with the model that shipped it.
 old_model="$work/prefix/share/wordcode/models/american-english-0.1.model"
@@ -30,6 +32,18 @@ cp -r examples/consumer "$work/with-pkg-config"
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/with-pkg-config" consumer
 [ "$("$work/with-pkg-config/consumer")" = "$expected" ]
 echo "install: example built with pkg-config runs"
+
+# Codes at compile time: a switch over "word"_wc labels, built both ways.
+compile_time_expected='jump BF7F12A2 jumps
+Run AF263DB6 runs
+walk CFFC8662 is not a command'
+cmake -S examples/compile_time -B "$work/compile-time-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
+cmake --build "$work/compile-time-cmake"
+[ "$("$work/compile-time-cmake/compile_time" jump Run walk)" = "$compile_time_expected" ]
+cp -r examples/compile_time "$work/compile-time-pkg-config"
+PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/compile-time-pkg-config" compile_time
+[ "$("$work/compile-time-pkg-config/compile_time" jump Run walk)" = "$compile_time_expected" ]
+echo "install: the compile-time example built with find_package and with pkg-config runs"
 
 # A table trained by the installed wordcode, compiled into a program of its own.
 cp -r examples "$work/examples"

@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sources=$(git ls-files '*.cpp' '*.h' | grep -v -e '^coder/context_model.cpp$' -e '^harness/test_words.cpp$')
+sources=$(git ls-files '*.cpp' '*.h' '*.hpp' | grep -v -e '^coder/context_model.h$' -e '^harness/test_words.cpp$')
 # shellcheck disable=SC2086
 clang-format --dry-run --Werror $sources
 echo "lint: clang-format clean"

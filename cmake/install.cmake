@@ -1,11 +1,13 @@
-# Installation: the coder and model libraries with their headers, a CMake
-# package (wordcode::coder, wordcode::model) and a pkg-config file, the two
+# Installation: the libraries with their headers, a CMake package
+# (wordcode::codec, wordcode::coder, wordcode::model, wordcode::training,
+# wordcode::analysis) and a pkg-config file, the two
 # programs, the man page, the models that shipped before; and a .deb by CPack.
 include(CMakePackageConfigHelpers)
 
 set(WORDCODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wordcode)
 
-install(TARGETS wordcode_coder wordcode_model EXPORT wordcodeTargets
+install(TARGETS wordcode_codec wordcode_coder wordcode_model wordcode_training wordcode_analysis
+  EXPORT wordcodeTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wordcode)
 install(EXPORT wordcodeTargets NAMESPACE wordcode:: DESTINATION ${WORDCODE_CMAKE_DIR})
@@ -56,8 +58,9 @@ alphabet packs a short word into one 32-bit number. This package holds the
 programs roundtrip (a round-trip report over a built-in word list) and
 wordcode (encode, decode, check and measure your own words, train models on
 your own lists, sweep all codes), the models of earlier versions, and the
-static libraries libwordcode.a and libwordcode-model.a with their headers,
-CMake package and pkg-config file.")
+static libraries libwordcode-codec.a (the C++ API, <wordcode/wordcode.hpp>),
+libwordcode.a, libwordcode-model.a, libwordcode-training.a and
+libwordcode-analysis.a with their headers, CMake package and pkg-config file.")
 
 # The licence goes with every install; Debian also wants it as
 # share/doc/<package>/copyright in its machine-readable format, made here from

@@ -1,9 +1,10 @@
-# Fails unless the one ```cpp block of README's library section is EXAMPLE
-# byte for byte, so that the sample readers copy is the program that is built.
-#   cmake -DREADME=README.md -DEXAMPLE=examples/consumer/main.cpp -P readme_sample.cmake
+# Fails unless the ```cpp blocks of README's library section are the
+# EXAMPLES (a list of files), in order, byte for byte, so that the samples
+# readers copy are the programs that are built.
+#   cmake -DREADME=README.md "-DEXAMPLES=examples/consumer/main.cpp;examples/compile_time/main.cpp"
+#         -P readme_sample.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${README} readme)
-file(READ ${EXAMPLE} example)
 set(heading "\n## Install, package and use as a library\n")
 string(FIND "${readme}" "${heading}" start)
 if(start EQUAL -1)
@@ -16,16 +17,23 @@ string(FIND "${section}" "\n## " end)
 string(SUBSTRING "${section}" 0 ${end} section)
 
 set(fence "\n```cpp\n")
-string(FIND "${section}" "${fence}" open)
-string(FIND "${section}" "${fence}" last REVERSE)
-if(open EQUAL -1 OR NOT open EQUAL last)
-  message(FATAL_ERROR "the library section of ${README} needs exactly one cpp block")
-endif()
-math(EXPR open "${open} + 8")
-string(SUBSTRING "${section}" ${open} -1 sample)
-string(FIND "${sample}" "\n```\n" close)
-math(EXPR close "${close} + 1")
-string(SUBSTRING "${sample}" 0 ${close} sample)
-if(NOT sample STREQUAL example)
-  message(FATAL_ERROR "the cpp block of ${README} differs from ${EXAMPLE}: copy the file into it")
+foreach(example ${EXAMPLES})
+  file(READ ${example} text)
+  string(FIND "${section}" "${fence}" open)
+  if(open EQUAL -1)
+    message(FATAL_ERROR "the library section of ${README} has no cpp block for ${example}")
+  endif()
+  math(EXPR open "${open} + 8")
+  string(SUBSTRING "${section}" ${open} -1 section)
+  string(FIND "${section}" "\n```\n" close)
+  math(EXPR close "${close} + 1")
+  string(SUBSTRING "${section}" 0 ${close} sample)
+  string(SUBSTRING "${section}" ${close} -1 section)
+  if(NOT sample STREQUAL text)
+    message(FATAL_ERROR "a cpp block of ${README} differs from ${example}: copy the file into it")
+  endif()
+endforeach()
+string(FIND "${section}" "${fence}" extra)
+if(NOT extra EQUAL -1)
+  message(FATAL_ERROR "the library section of ${README} has more cpp blocks than examples")
 endif()
