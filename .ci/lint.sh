@@ -11,7 +11,7 @@ clang-format --dry-run --Werror $sources
 echo "lint: clang-format clean"
 
 cmake -S . -B build-tidy -DWORDCODE_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
-checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp' 'analysis/*.cpp')
+checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp' 'analysis/*.cpp' 'codec/*.cpp')
 echo "$checked" | xargs -P "$(nproc)" -n 4 clang-tidy -p build-tidy --quiet
 python_db=$(mktemp -d)
 /usr/bin/python3 .ci/python_tidy_db.py "$python_db"

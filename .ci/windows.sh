@@ -8,7 +8,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 cmake --preset win32
-cmake --build --preset win32 -j "$(nproc)" --target roundtrip wordcode
+# Everything, for the install that the compile-time example builds against.
+cmake --build --preset win32 -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,3 +59,13 @@ run_both model-show wordcode model --show
 run_both old-model wordcode decode --model models/american-english-0.1.model 3095A6C2 ABCBFC74
 # The sweep's threads on Windows: the same counts, whatever the timing.
 ignore='s/"seconds": [0-9.]+, //' run_both sweep wordcode sweep --first 297C0000 --last 297CFFFF --threads 2 --json
+
+# Codes at compile time: the compile-time example, built against the
+# installed Windows libraries with their CMake package, prints what the
+# native build prints (its codes are the compiler's and the library's).
+cmake --install build-win32 --prefix "$work/win32-prefix" > /dev/null
+cmake -S examples/compile_time -B "$work/compile-time" --toolchain "$PWD/cmake/mingw-w64-i686.cmake" \
+    -DCMAKE_PREFIX_PATH="$work/win32-prefix" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$work/compile-time"
+cp "$work/compile-time/compile_time.exe" "$work/compile-time/compile_time_example.exe"
+native=build/tests windows="$work/compile-time" run_both compile-time compile_time_example jump Run run. walk

@@ -15,9 +15,11 @@ namespace wordcode {
 // The encoding walk over word's bytes up to length or its first NUL,
 // whichever comes first; past them spaces pad the interval. Bytes past the
 // point where the interval runs out are never read. The first stepCapacity
-// symbols are recorded in steps when it is given.
+// symbols are recorded in steps when it is given. alphabet is a coder's
+// byte tables, which are always kAlphabetTables.
 constexpr EncodeWalk encodeWalkOf(const ContextTable& table, const char* word, std::size_t length,
-                                  WalkStep* steps = nullptr, unsigned stepCapacity = 0) {
+                                  WalkStep* steps = nullptr, unsigned stepCapacity = 0,
+                                  const AlphabetTables& alphabet = kAlphabetTables) {
     std::uint64_t width = kFullWidth;
     std::uint32_t low = 0;  // low + width <= 2^32 throughout, so low never wraps
     unsigned char previous = ' ';
@@ -29,8 +31,8 @@ constexpr EncodeWalk encodeWalkOf(const ContextTable& table, const char* word, s
             current = static_cast<unsigned char>(word[read]);
             ++read;
         }
-        current = normalizedByte(current);
-        const ModelEntry* row = table[kAlphabetTables.symbolIndex[previous]];
+        current = normalizedByte(alphabet, current);
+        const ModelEntry* row = table[alphabet.symbolIndex[previous]];
         unsigned entry = 0;
         for (; entry < kTestedEntries; ++entry) {
             const std::uint64_t slice = sliceOf(width, row[entry].weight);
@@ -54,14 +56,15 @@ constexpr EncodeWalk encodeWalkOf(const ContextTable& table, const char* word, s
 // The decoding walk: writes at most capacity - 1 symbol characters and a
 // NUL to out (nothing at all when capacity is 0 or 1).
 constexpr DecodeWalk decodeWalkOf(const ContextTable& table, std::uint32_t code, char* out,
-                                  unsigned capacity) {
+                                  unsigned capacity,
+                                  const AlphabetTables& alphabet = kAlphabetTables) {
     std::uint64_t width = kFullWidth;
     std::uint32_t value = code;  // value < width throughout
     unsigned char previous = ' ';
     std::uint32_t count = 0;  // at most 2^32 - 1 symbols: each one shrinks the width
     unsigned char symbol = ' ';
     do {
-        const ModelEntry* row = table[kAlphabetTables.symbolIndex[previous]];
+        const ModelEntry* row = table[alphabet.symbolIndex[previous]];
         symbol = row[kTestedEntries].symbol;
         for (unsigned entry = 0; entry < kTestedEntries; ++entry) {
             const std::uint64_t slice = sliceOf(width, row[entry].weight);

@@ -12,12 +12,16 @@ namespace wordcode {
 // The byte tables every WordCoder holds, for code that has none.
 inline constexpr AlphabetTables kAlphabetTables = buildAlphabetTables();
 
-constexpr unsigned char normalizedByte(unsigned char byte) {
+constexpr unsigned char normalizedByte(const AlphabetTables& alphabet, unsigned char byte) {
     if (byte >= 'A' && byte <= 'Z') {
         byte = static_cast<unsigned char>(byte + ('a' - 'A'));
     }
-    const auto symbolClass = static_cast<SymbolClass>(kAlphabetTables.symbolClass[byte]);
+    const auto symbolClass = static_cast<SymbolClass>(alphabet.symbolClass[byte]);
     return symbolClass == SymbolClass::NotInAlphabet ? static_cast<unsigned char>(' ') : byte;
+}
+
+constexpr unsigned char normalizedByte(unsigned char byte) {
+    return normalizedByte(kAlphabetTables, byte);
 }
 
 // A coder's tables are always kAlphabetTables (construction and init build

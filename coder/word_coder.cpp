@@ -30,7 +30,8 @@ std::uint32_t WordCoder::encode(const char* word) const {
 
 EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table, WalkStep* steps,
                                  unsigned stepCapacity) const {
-    return encodeWalkOf(table, word, std::numeric_limits<std::size_t>::max(), steps, stepCapacity);
+    return encodeWalkOf(table, word, std::numeric_limits<std::size_t>::max(), steps, stepCapacity,
+                        tables);
 }
 
 unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity) const {
@@ -44,7 +45,7 @@ unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity
 
 DecodeWalk WordCoder::decodeWalk(std::uint32_t code, char* out, unsigned capacity,
                                  const ContextTable& table) const {
-    return decodeWalkOf(table, code, out, capacity);
+    return decodeWalkOf(table, code, out, capacity, tables);
 }
 
 int WordCoder::compare(const char* word, const char* decoded) const {
