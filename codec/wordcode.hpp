@@ -36,14 +36,15 @@ struct Check {
                          // outside the alphabet as spaces)
     bool exact = false;  // its code decodes to it exactly, with upper case folded to lower
     double bits = 0;     // of the 32 bits, what its symbols take; more than 32 when it does not fit
-    std::string decoded;  // its code's text without the padding spaces
+    std::string decoded;  // its code's text as the 20-byte buffer holds it, padding removed
     bool empty = false;   // it holds bytes, but none of the alphabet: it codes as "" does
 };
 
 // How collisions tells one line from another.
 struct CollisionOptions {
     bool ignoreCase = false;  // lines equal once A-Z is folded to a-z are one line
-    bool byKey = false;       // lines with one key ("Apple", "apple.") are one line
+    bool byKey = false;       // lines with one key ("Apple", "apple.") are one line;
+                              // a key is case folded, so ignoreCase then changes nothing
 };
 
 // A code that two or more of the lines share.
