@@ -6,7 +6,10 @@
 //
 // No Codec function throws: they are noexcept, and running out of memory
 // terminates the program, as it does in a program built with
-// -fno-exceptions, where all of this works too. A word ends at its first NUL
+// -fno-exceptions, where all of this works too. The model functions of
+// model.h report every fault in their results and throw nothing but
+// std::bad_alloc; trainedModel is noexcept too, and a thread it cannot
+// start ends the program as memory does. A word ends at its first NUL
 // byte, as the coder reads NUL-terminated text: "ab\0cd" is the word "ab".
 #pragma once
 
