@@ -18,9 +18,11 @@ case $version in 0.*) ;; *) soversion=${version%%.*} ;; esac
 
 cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
-# Only the coder's, the batch coder's, the model's and the C interface's
-# headers are public: no fast paths, no word analysis, no word list.
-[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = "batch_coder.h model.h word_coder.h wordcode.h " ]
+# The public headers: the C++ API and what it includes (the coder, the batch
+# coder, the built-in table and the constexpr walks, the model, the
+# trainer) and the C interface; no fast paths, no word analysis, no word list.
+[ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = \
+    "batch_coder.h coding_walks.h compile_time.h context_model.h context_table.h fit_measure.h fit_search.h model.h model_check.h model_statistics.h normalization.h slice_rule.h trainer.h word_coder.h word_list.h wordcode.h wordcode.hpp " ]
 # One library of the whole API, static and shared, and nothing else.
 [ "$(cd "$work/prefix/lib" && ls libwordcode* | tr '\n' ' ')" = \
     "libwordcode.a libwordcode.so libwordcode.so.$soversion libwordcode.so.$version " ]
@@ -28,7 +30,8 @@ cmp LICENSE "$work/prefix/share/doc/wordcode/LICENSE"
 cmp cli/wordcode-completion.bash "$work/prefix/share/bash-completion/completions/wordcode"
 # Codes made with 0.1.0 and 0.2.0 still decode with the models that shipped them.
 models="$work/prefix/share/wordcode/models"
-[ "$("$work/prefix/bin/wordcode" decode --model "$models/american-english-0.1.model" 3095A6C2)" = apple ]
+old_model="$models/american-english-0.1.model"
+[ "$("$work/prefix/bin/wordcode" decode --model "$old_model" 3095A6C2)" = apple ]
 [ "$("$work/prefix/bin/wordcode" decode --model "$models/american-english-0.2.model" 307F48C2)" = apple ]
 
 cmake -S examples/consumer -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
@@ -87,6 +90,18 @@ gcc $c_flags -shared -fPIC -o "$work/plugin.so" tests/c_interface_plugin.c \
 gcc $c_flags -o "$work/plugin-host" tests/c_interface_plugin_host.c
 sh tests/c_interface_plugin_test.sh "$work/plugin-host" "$work/plugin.so" "$work/prefix/bin/wordcode"
 unset PKG_CONFIG_PATH
+
+# Codes at compile time: a switch over "word"_wc labels, built both ways.
+compile_time_expected='jump BF97A211 jumps
+Run AF28C38E runs
+walk CFDE4823 is not a command'
+cmake -S examples/compile_time -B "$work/compile-time-cmake" -DCMAKE_PREFIX_PATH="$work/prefix"
+cmake --build "$work/compile-time-cmake"
+[ "$("$work/compile-time-cmake/compile_time" jump Run walk)" = "$compile_time_expected" ]
+cp -r examples/compile_time "$work/compile-time-pkg-config"
+PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/compile-time-pkg-config" compile_time
+[ "$("$work/compile-time-pkg-config/compile_time" jump Run walk)" = "$compile_time_expected" ]
+echo "install: the compile-time example built with find_package and with pkg-config runs"
 
 # A table trained by the installed wordcode, compiled into a program of its own.
 cp -r examples "$work/examples"

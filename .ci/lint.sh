@@ -5,13 +5,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sources=$(git ls-files '*.cpp' '*.h' | grep -v -e '^coder/context_model.cpp$' -e '^harness/test_words.cpp$')
+sources=$(git ls-files '*.cpp' '*.h' '*.hpp' | grep -v -e '^coder/context_model.h$' -e '^harness/test_words.cpp$')
 # shellcheck disable=SC2086
 clang-format --dry-run --Werror $sources
 echo "lint: clang-format clean"
 
 cmake -S . -B build-tidy -DWORDCODE_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
-checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp' 'analysis/*.cpp' 'c_api/*.cpp')
+checked=$(git ls-files 'coder/*.cpp' 'harness/*.cpp' 'cli/*.cpp' 'tools/*.cpp' 'model/*.cpp' 'training/*.cpp' 'analysis/*.cpp' 'c_api/*.cpp' 'codec/*.cpp')
 echo "$checked" | xargs -P "$(nproc)" -n 4 clang-tidy -p build-tidy --quiet
 python_db=$(mktemp -d)
 /usr/bin/python3 .ci/python_tidy_db.py "$python_db"

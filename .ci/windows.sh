@@ -9,7 +9,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 cmake --preset win32
-cmake --build --preset win32 -j "$(nproc)" --target roundtrip wordcode wordcode_static
+# Everything, for the install that the compile-time example builds against.
+cmake --build --preset win32 -j "$(nproc)"
 i686-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -pedantic -Werror -I build-win32/include \
     -o build-win32/bin/c_interface_check.exe tests/c_interface_check.c build-win32/lib/libwordcode.a \
     -static -lstdc++ -lm
@@ -76,3 +77,13 @@ input="$work/words" ignore='s/ ([0-9]+\.[0-9]{9})[0-9]*/ \1/' run_both c-check c
 input="$work/words" run_both c-encode-old c_interface_check encode models/american-english-0.1.model
 input="$work/c-encode.native" run_both c-decode c_interface_check decode
 run_both c-load c_interface_check load models/american-english-0.1.model
+
+# Codes at compile time: the compile-time example, built against the
+# installed Windows libraries with their CMake package, prints what the
+# native build prints (its codes are the compiler's and the library's).
+cmake --install build-win32 --prefix "$work/win32-prefix" > /dev/null
+cmake -S examples/compile_time -B "$work/compile-time" --toolchain "$PWD/cmake/mingw-w64-i686.cmake" \
+    -DCMAKE_PREFIX_PATH="$work/win32-prefix" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$work/compile-time"
+cp "$work/compile-time/compile_time.exe" "$work/compile-time/compile_time_example.exe"
+native=build/tests windows="$work/compile-time" run_both compile-time compile_time_example jump Run run. walk

@@ -198,7 +198,7 @@ CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
     }
     std::sort(byCode.begin(), byCode.end());
     CollisionCounts counts;
-    CollisionGroup group;
+    SharedCode group;
     for (std::size_t first = 0; first < byCode.size();) {
         std::size_t end = first + 1;
         while (end < byCode.size() && byCode[end].first == byCode[first].first) {

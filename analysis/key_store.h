@@ -33,7 +33,7 @@ struct CollisionCounts {
 };
 
 // One code that two or more items share.
-struct CollisionGroup {
+struct SharedCode {
     std::uint32_t code = 0;
     std::vector<std::string_view> spellings;  // each item's first spelling, in the order they came
     std::vector<std::size_t> items;           // their places in that order (0 for the first item)
@@ -54,7 +54,7 @@ public:
 
     // Calls report for each code that two or more items share, in code
     // order; the counts cover every item.
-    using GroupHandler = std::function<void(const CollisionGroup& group)>;
+    using GroupHandler = std::function<void(const SharedCode& group)>;
     CollisionCounts collisions(const GroupHandler& report = {}) const;
 
 private:

@@ -22,7 +22,7 @@ constexpr std::size_t kWordsPerProgressCheck = 4096;
 
 // One line a group: the code, then each item as first spelled, tab-separated
 // (a tab inside a word shows as "?", so the fields stay apart).
-void printText(const CollisionGroup& group, Sameness /*sameness*/) {
+void printText(const SharedCode& group, Sameness /*sameness*/) {
     char digits[9] = {};
     formatCode(group.code, digits);
     std::string line = digits;
@@ -36,7 +36,7 @@ void printText(const CollisionGroup& group, Sameness /*sameness*/) {
 
 // By key, the keys' first spellings as "words"; by line, the lines and
 // how many keys they have (1: they differ only by what folding drops).
-void printJson(const CollisionGroup& group, Sameness sameness) {
+void printJson(const SharedCode& group, Sameness sameness) {
     char digits[9] = {};
     formatCode(group.code, digits);
     const bool byKey = sameness == Sameness::key;
@@ -83,7 +83,7 @@ int runCollisions(const WordCoder& coder, const ModelChoice& model,
     if (!read) {
         return 2;  // nothing was read: no groups to show
     }
-    const CollisionCounts counts = store.collisions([&](const CollisionGroup& group) {
+    const CollisionCounts counts = store.collisions([&](const SharedCode& group) {
         (options.json ? printJson : printText)(group, options.sameness);
         checkOutput();
     });

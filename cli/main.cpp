@@ -283,7 +283,8 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
             ->type_name("FILE");
     train
         ->add_option("--format", trainOptions.format,
-                     "model (a model file, for --model) or cpp (C++ source of the table)")
+                     "model (a model file, for --model), cpp (C++ source of the table) or hpp "
+                     "(a header with the table as an inline constexpr object)")
         ->type_name("FORMAT");
     commands.trainName = train
                              ->add_option("--name", trainOptions.name,

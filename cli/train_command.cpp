@@ -63,8 +63,8 @@ std::string shellWord(const std::string& name) {
 // The command that makes the same table again (the output aside).
 std::string commandLine(const TrainOptions& options) {
     std::string line = "wordcode train";
-    if (options.format == "cpp") {
-        line += " --format cpp --name " + options.name;
+    if (options.format != "model") {
+        line += " --format " + options.format + " --name " + options.name;
     }
     if (options.heldOutPercent != kDefaultHeldOutPercent) {
         line += " --held-out ";
@@ -172,7 +172,7 @@ void printReport(std::FILE* to, const tools::TrainingResult& result, const Train
 std::string tableText(const tools::TrainingResult& result, const TrainOptions& options,
                       const Model& model) {
     std::vector<std::string> lines = figureLines(result, options);
-    if (options.format == "cpp") {
+    if (options.format != "model") {
         CppSourceOptions source;
         source.name = options.name;
         source.headerLines = lines;
@@ -180,7 +180,8 @@ std::string tableText(const tools::TrainingResult& result, const TrainOptions& o
             source.headerLines.push_back("trained on: " + commentText(list));
         }
         source.trainedOn = options.lists;
-        return cppSourceText(model.table(), source);
+        return options.format == "hpp" ? hppSourceText(model.table(), source)
+                                       : cppSourceText(model.table(), source);
     }
     lines.insert(lines.begin(), "wordcode model, written by wordcode train");
     return modelFileText(model, lines);
@@ -213,11 +214,11 @@ std::optional<std::string> libraryClash(const std::string& name) {
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
                                              const std::optional<std::string>& heldOut,
                                              bool nameGiven, bool outputGiven) {
-    if (options.format != "model" && options.format != "cpp") {
-        return "--format: " + quotedBytes(options.format) + " is neither model nor cpp";
+    if (options.format != "model" && options.format != "cpp" && options.format != "hpp") {
+        return "--format: " + quotedBytes(options.format) + " is not model, cpp or hpp";
     }
-    if (nameGiven && options.format != "cpp") {
-        return std::string("--name: only C++ source (--format cpp) names its table");
+    if (nameGiven && options.format == "model") {
+        return std::string("--name: only C++ source (--format cpp or hpp) names its table");
     }
     if (const auto problem = cppNameProblem(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is " + *problem;

@@ -74,7 +74,7 @@ alphabet packs a short word into one 32-bit number. This package holds the
 programs roundtrip (a round-trip report over a built-in word list) and
 wordcode (encode, decode, check and measure your own words, train models on
 your own lists, sweep all codes), the models of earlier versions, and the
-library for C++ and C, shared (libwordcode.so) and static (libwordcode.a),
+library for C++ (<wordcode/wordcode.hpp>) and C (<wordcode/wordcode.h>), shared (libwordcode.so) and static (libwordcode.a),
 with its headers, CMake package and pkg-config files.")
 
 # The licence goes with every install; Debian also wants it as

@@ -6,7 +6,8 @@
 # A part added to the public API goes into WORDCODE_LIBRARY_PARTS (a static
 # library with POSITION_INDEPENDENT_CODE ON and its installed headers as
 # PUBLIC_HEADER), and the names it exports into cmake/wordcode.map.
-set(WORDCODE_LIBRARY_PARTS wordcode_coder wordcode_model wordcode_analysis wordcode_c)
+set(WORDCODE_LIBRARY_PARTS
+  wordcode_coder wordcode_model wordcode_analysis wordcode_training wordcode_codec wordcode_c)
 
 set(WORDCODE_LIBRARY_OBJECTS)
 set(WORDCODE_PUBLIC_HEADERS)
@@ -26,6 +27,8 @@ function(add_wordcode_library target type)
     $<BUILD_INTERFACE:${WORDCODE_STAGED_INCLUDE}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${target} INTERFACE cxx_std_17)
+  # The trainer runs on threads.
+  target_link_libraries(${target} PRIVATE Threads::Threads)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME wordcode
     LINKER_LANGUAGE CXX

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "word_coder.h"
+#include "context_table.h"
 
 namespace wordcode {
 

@@ -1,9 +1,12 @@
 // Normalisation and the three coding operations: the straightforward walks
-// of the slice rule, which define the code.
+// of the slice rule (coding_walks.h), which define the code.
 #include "word_coder.h"
 
+#include <cstddef>
+#include <limits>
+
+#include "coding_walks.h"
 #include "normalization.h"
-#include "slice_rule.h"
 
 namespace wordcode {
 
@@ -27,37 +30,8 @@ std::uint32_t WordCoder::encode(const char* word) const {
 
 EncodeWalk WordCoder::encodeWalk(const char* word, const ContextTable& table, WalkStep* steps,
                                  unsigned stepCapacity) const {
-    std::uint64_t width = kFullWidth;
-    std::uint32_t low = 0;  // low + width <= 2^32 throughout, so low never wraps
-    unsigned char previous = kSpace;
-    const char* read = word;
-    std::uint32_t symbols = 0;
-    do {
-        unsigned char current = kSpace;  // past the word's end, spaces pad the interval
-        if (*read != '\0') {
-            current = static_cast<unsigned char>(*read);
-            ++read;
-        }
-        current = normalize(current);
-        const ModelEntry* row = table[symbolIndexOf(previous)];
-        unsigned entry = 0;
-        for (; entry < kTestedEntries; ++entry) {
-            const std::uint64_t slice = sliceOf(width, row[entry].weight);
-            if (row[entry].symbol == current) {
-                width = slice;
-                break;
-            }
-            low += static_cast<std::uint32_t>(slice);
-            width -= slice;
-        }
-        // entry == kTestedEntries: the last entry keeps the width left over.
-        if (steps != nullptr && symbols < stepCapacity) {
-            steps[symbols] = WalkStep{current, static_cast<unsigned char>(entry), width};
-        }
-        previous = current;
-        ++symbols;
-    } while (width > 1);
-    return EncodeWalk{low, width, symbols};
+    return encodeWalkOf(table, word, std::numeric_limits<std::size_t>::max(), steps, stepCapacity,
+                        tables);
 }
 
 unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity) const {
@@ -71,33 +45,7 @@ unsigned char WordCoder::decode(std::uint32_t code, char* out, unsigned capacity
 
 DecodeWalk WordCoder::decodeWalk(std::uint32_t code, char* out, unsigned capacity,
                                  const ContextTable& table) const {
-    std::uint64_t width = kFullWidth;
-    std::uint32_t value = code;  // value < width throughout
-    unsigned char previous = kSpace;
-    std::uint32_t count = 0;  // at most 2^32 - 1 symbols: each one shrinks the width
-    unsigned char symbol = kSpace;
-    do {
-        const ModelEntry* row = table[symbolIndexOf(previous)];
-        symbol = row[kTestedEntries].symbol;
-        for (unsigned entry = 0; entry < kTestedEntries; ++entry) {
-            const std::uint64_t slice = sliceOf(width, row[entry].weight);
-            if (value < slice) {
-                symbol = row[entry].symbol;
-                width = slice;
-                break;
-            }
-            value -= static_cast<std::uint32_t>(slice);
-            width -= slice;
-        }
-        // Written as count < capacity - 1 so that count + 1 cannot wrap.
-        if (capacity > 1 && count < capacity - 1) {
-            out[count] = static_cast<char>(symbol);
-            out[count + 1] = '\0';
-        }
-        ++count;
-        previous = symbol;
-    } while (width > 1);
-    return DecodeWalk{symbol, width, count};
+    return decodeWalkOf(table, code, out, capacity, tables);
 }
 
 int WordCoder::compare(const char* word, const char* decoded) const {

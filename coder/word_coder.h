@@ -7,49 +7,17 @@
 #include <array>
 #include <cstdint>
 
+#include "context_table.h"
+// The built-in table, kContextModel, and the word lists it was trained on,
+// kContextModelTrainedOn (nullptr-terminated), visible to the compiler.
+#include "context_model.h"
+
 namespace wordcode {
-
-// The alphabet, in symbol-index order: the space is index 0, "!" 1 ... "@" 5,
-// "0" to "9" are 6 to 15, "a" to "z" are 16 to 41.
-inline constexpr char kPunctSymbols[] = " !#$&@";
-inline constexpr char kDigitSymbols[] = "0123456789";
-inline constexpr char kLetterSymbols[] = "abcdefghijklmnopqrstuvwxyz";
-
-inline constexpr unsigned kPunctCount = sizeof(kPunctSymbols) - 1;
-inline constexpr unsigned kDigitCount = sizeof(kDigitSymbols) - 1;
-inline constexpr unsigned kLetterCount = sizeof(kLetterSymbols) - 1;
-inline constexpr unsigned kSymbolCount = kPunctCount + kDigitCount + kLetterCount;
-static_assert(kSymbolCount == 42);
-
-// Entries 0 to 40 of a row get a slice by weight; entry 41 takes the rest.
-inline constexpr unsigned kTestedEntries = 41;
-// A weight is a probability in units of 1/32768; shifting it left by 17
-// turns it into units of 2^-32, so one 64-bit product gives the slice.
-inline constexpr unsigned kWeightShift = 17;
-inline constexpr std::uint32_t kWeightOne = 32768;
-inline constexpr std::uint64_t kFullWidth = std::uint64_t{1} << 32;
 
 // The report's decode buffer: 19 characters and a NUL.
 inline constexpr unsigned kDecodeCapacity = 20;
 
 enum class SymbolClass : std::uint8_t { NotInAlphabet = 0, Punct = 1, Digit = 2, Letter = 3 };
-
-// Packed so that the table is 42 * 42 * 3 bytes with no padding.
-#pragma pack(push, 1)
-struct ModelEntry {
-    std::uint8_t symbol;   // the symbol's character, not its index
-    std::uint16_t weight;  // P(symbol | none of the entries before it), in 1/32768
-};
-#pragma pack(pop)
-static_assert(sizeof(ModelEntry) == 3, "ModelEntry must be packed to 3 bytes");
-
-// Row r serves the symbol that follows the symbol of index r; row 0 (the
-// space) also serves the first symbol of every word.
-extern const ModelEntry kContextModel[kSymbolCount][kSymbolCount];
-// The word lists the built-in table was trained on, nullptr-terminated.
-extern const char* const kContextModelTrainedOn[];
-
-using ContextTable = ModelEntry[kSymbolCount][kSymbolCount];
 
 // Identifies a table's contents; store it beside codes, which mean nothing without their table.
 std::uint32_t modelFingerprint(const ContextTable& table);

@@ -1,5 +1,6 @@
-// Writes a context table as C++ source that defines it under a name of the
-// user's choosing, byte for byte the same for the same table and header.
+// Writes a context table as C++ source, or as a header, that defines it under
+// a name of the user's choosing, byte for byte the same for the same table and
+// header.
 #pragma once
 
 #include <optional>
@@ -29,5 +30,12 @@ std::optional<std::string> cppNameProblem(const std::string& name);
 //   extern const wordcode::ContextTable NAME;
 // and codes with it. name must pass cppNameProblem.
 std::string cppSourceText(const ContextTable& table, const CppSourceOptions& options);
+
+// The same table as a header: it includes <wordcode/context_table.h> and
+// defines inline constexpr wordcode::ContextTable NAME and
+// NAMETrainedOn[], so that a program includes it and codes with the table,
+// at compile time too (wordcode::codeOf(NAME, "word")). The built-in
+// table, coder/context_model.h, is one. name must pass cppNameProblem.
+std::string hppSourceText(const ContextTable& table, const CppSourceOptions& options);
 
 }  // namespace wordcode

@@ -16,7 +16,7 @@ ROOT = HERE.parent
 # The library parts the module is made of, and the header paths that the
 # generated table includes (<wordcode/word_coder.h>), staged in the build tree.
 LIBRARY_PARTS = ["coder", "model", "training", "analysis"]
-PUBLIC_HEADERS = ["coder/word_coder.h", "coder/batch_coder.h", "model/model.h"]
+PUBLIC_HEADERS = ["coder/word_coder.h", "coder/batch_coder.h", "coder/context_table.h", "model/model.h"]
 # As in the CMake build: warnings are errors.
 WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
             "-Wsign-conversion", "-Werror"]

@@ -1,13 +1,13 @@
-# Fails unless the one ```cpp block (or ```FENCE block) of README's library
-# section is EXAMPLE byte for byte, so that the sample readers copy is the
-# program that is built.
-#   cmake -DREADME=README.md -DEXAMPLE=examples/consumer/main.cpp [-DFENCE=c] -P readme_sample.cmake
+# Fails unless the ```FENCE blocks (```cpp unless told) of README's library
+# section are the EXAMPLES (a list of files), in order, byte for byte, so
+# that the samples readers copy are the programs that are built.
+#   cmake -DREADME=README.md "-DEXAMPLES=examples/consumer/main.cpp;examples/compile_time/main.cpp"
+#         [-DFENCE=c] -P readme_sample.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED FENCE)
   set(FENCE cpp)
 endif()
 file(READ ${README} readme)
-file(READ ${EXAMPLE} example)
 set(heading "\n## Install, package and use as a library\n")
 string(FIND "${readme}" "${heading}" start)
 if(start EQUAL -1)
@@ -20,17 +20,24 @@ string(FIND "${section}" "\n## " end)
 string(SUBSTRING "${section}" 0 ${end} section)
 
 set(fence "\n```${FENCE}\n")
-string(FIND "${section}" "${fence}" open)
-string(FIND "${section}" "${fence}" last REVERSE)
-if(open EQUAL -1 OR NOT open EQUAL last)
-  message(FATAL_ERROR "the library section of ${README} needs exactly one ${FENCE} block")
-endif()
 string(LENGTH "${fence}" fence_length)
-math(EXPR open "${open} + ${fence_length}")
-string(SUBSTRING "${section}" ${open} -1 sample)
-string(FIND "${sample}" "\n```\n" close)
-math(EXPR close "${close} + 1")
-string(SUBSTRING "${sample}" 0 ${close} sample)
-if(NOT sample STREQUAL example)
-  message(FATAL_ERROR "the ${FENCE} block of ${README} differs from ${EXAMPLE}: copy the file into it")
+foreach(example ${EXAMPLES})
+  file(READ ${example} text)
+  string(FIND "${section}" "${fence}" open)
+  if(open EQUAL -1)
+    message(FATAL_ERROR "the library section of ${README} has no ${FENCE} block for ${example}")
+  endif()
+  math(EXPR open "${open} + ${fence_length}")
+  string(SUBSTRING "${section}" ${open} -1 section)
+  string(FIND "${section}" "\n```\n" close)
+  math(EXPR close "${close} + 1")
+  string(SUBSTRING "${section}" 0 ${close} sample)
+  string(SUBSTRING "${section}" ${close} -1 section)
+  if(NOT sample STREQUAL text)
+    message(FATAL_ERROR "a ${FENCE} block of ${README} differs from ${example}: copy the file into it")
+  endif()
+endforeach()
+string(FIND "${section}" "${fence}" extra)
+if(NOT extra EQUAL -1)
+  message(FATAL_ERROR "the library section of ${README} has more ${FENCE} blocks than examples")
 endif()

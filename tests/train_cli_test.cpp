@@ -120,7 +120,7 @@ std::vector<BadTraining> badTrainings() {
         {"no list", {}, "wordcode: train needs at least one word list" + help},
         {"a format that is not one",
          {"--format", "xml", FRUIT_WORDS_PATH},
-         "wordcode: --format: \"xml\" is neither model nor cpp" + help},
+         "wordcode: --format: \"xml\" is not model, cpp or hpp" + help},
         {"a name that is not a C++ name",
          {"--format", "cpp", "--name", "acme::1st", FRUIT_WORDS_PATH},
          "wordcode: --name: \"acme::1st\" is not a C++ name: identifiers (letters, digits, _) "
@@ -181,7 +181,7 @@ std::vector<BadTraining> badTrainings() {
              help},
         {"a name for a model file",
          {"--name", "kNames", FRUIT_WORDS_PATH},
-         "wordcode: --name: only C++ source (--format cpp) names its table" + help},
+         "wordcode: --name: only C++ source (--format cpp or hpp) names its table" + help},
         {"every word held out",
          {"--held-out", "90", kWork + "one.txt"},
          "wordcode: no words left to train on: the one word is held out\n"},

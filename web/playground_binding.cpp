@@ -166,7 +166,7 @@ public:
         val groups = val::array();
         unsigned listed = 0;
         const wordcode::CollisionCounts counts =
-            items_->collisions([&](const wordcode::CollisionGroup& found) {
+            items_->collisions([&](const wordcode::SharedCode& found) {
                 sharedCodes_.insert(found.code);
                 if (listed < kListedGroups) {
                     val group = val::object();

@@ -149,7 +149,7 @@ py::list collisionGroups(const py::handle& words, const py::handle& ignoreCase,
                 firstItem.push_back(i);
             }
         }
-        store.collisions([&](const CollisionGroup& group) {
+        store.collisions([&](const SharedCode& group) {
             std::vector<std::size_t> members;
             members.reserve(group.items.size());
             for (const std::size_t item : group.items) {

@@ -1,0 +1,94 @@
+// Codes at compile time: codeOf is the coder's own encoding walk over a
+// table the compiler sees (the built-in kContextModel, or one that
+// wordcode train --format hpp wrote), so
+//   constexpr std::uint32_t kApple = wordcode::codeOf("apple");
+// holds exactly what WordCoder::encode("apple") returns. Under C++20,
+// exactCode and the literal "jump"_wc refuse, at compile time, a word that
+// does not come back exactly from its code:
+//   switch (code) { case "jump"_wc: ... }   // using namespace wordcode::literals;
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "coding_walks.h"
+#include "word_coder.h"
+
+namespace wordcode {
+
+// A word as the coder reads it: up to its first NUL, the end of the text
+// the coder reads ("ab\0cd" is "ab").
+constexpr std::string_view wordBeforeNul(std::string_view word) {
+    const std::size_t end = word.find('\0');
+    return end == std::string_view::npos ? word : word.substr(0, end);
+}
+
+constexpr std::uint32_t codeOf(const ContextTable& table, std::string_view word) {
+    return encodeWalkOf(table, word.data(), word.size()).code;
+}
+
+constexpr std::uint32_t codeOf(std::string_view word) {
+    return codeOf(kContextModel, word);
+}
+
+// Whether the word comes back exactly: its code's text as the report's
+// 20-byte buffer holds it, without its padding spaces, is the word with
+// upper case folded to lower case (wordcode check's "exact").
+constexpr bool isExactWord(const ContextTable& table, std::string_view word) {
+    word = wordBeforeNul(word);
+    char decoded[kDecodeCapacity] = {};
+    decodeWalkOf(table, codeOf(table, word), decoded, kDecodeCapacity);
+    std::size_t length = 0;
+    while (decoded[length] != '\0') {
+        ++length;
+    }
+    while (length > 0 && decoded[length - 1] == ' ') {
+        --length;
+    }
+    if (length != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(word[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+        }
+        if (byte != static_cast<unsigned char>(decoded[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if __cplusplus >= 202002L
+
+// Not constexpr: reaching it in a constant evaluation is the compile error
+// that names the fault.
+inline void theWordDoesNotComeBackExactlyFromItsCode() {}
+
+// The code of a word that comes back exactly, at compile time; any other
+// word does not compile.
+consteval std::uint32_t exactCode(const ContextTable& table, std::string_view word) {
+    if (!isExactWord(table, word)) {
+        theWordDoesNotComeBackExactlyFromItsCode();
+    }
+    return codeOf(table, word);
+}
+
+consteval std::uint32_t exactCode(std::string_view word) {
+    return exactCode(kContextModel, word);
+}
+
+inline namespace literals {
+
+// "jump"_wc is exactCode("jump"), a constant fit for a case label.
+consteval std::uint32_t operator""_wc(const char* text, std::size_t length) {
+    return exactCode(std::string_view(text, length));
+}
+
+}  // namespace literals
+
+#endif
+
+}  // namespace wordcode
