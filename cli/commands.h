@@ -34,7 +34,7 @@ struct EncodeOptions {
     // a word that is not exact, or has nothing to code, is reported and
     // not encoded; status 1
     bool strict = false;
-    bool pairs = false;   // each line as escapedLine writes it, a tab, then its code
+    bool pairs = false;  // each line as escapedLine writes it, a tab, then its code
     CodeForm form = CodeForm::Hex;
 };
 int runEncode(const WordCoder& coder, const ModelChoice& model, const ItemSources& words,

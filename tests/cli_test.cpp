@@ -468,10 +468,10 @@ std::vector<Case> cases() {
         {"check --from takes one file each time: the next word is an item",
          {"check", "--json", "--from", "-", "zeus"},
          "a\n",
-         "{\"word\": \"zeus\", \"code\": \"E9A8C1CC\", \"fits\": true, \"exact\": true, \"empty\": false, "
-         "\"decoded\": \"zeus\", \"bits\": 20.3}\n"
-         "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, \"empty\": false, "
-         "\"decoded\": \"a\", \"bits\": 4.2}\n",
+         "{\"word\": \"zeus\", \"code\": \"E9A8C1CC\", \"fits\": true, \"exact\": true, "
+         "\"empty\": false, \"decoded\": \"zeus\", \"bits\": 20.3}\n"
+         "{\"word\": \"a\", \"code\": \"297CC832\", \"fits\": true, \"exact\": true, "
+         "\"empty\": false, \"decoded\": \"a\", \"bits\": 4.2}\n",
          "^$",
          0},
         {"help of an unknown command",

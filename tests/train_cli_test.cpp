@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_contents.h"
@@ -56,6 +58,22 @@ ProgramRun runUnprivileged(const std::string& directory, const std::vector<std::
         argv.push_back(text.data());
     }
     argv.push_back(nullptr);
+    // LeakSanitizer's check at exit starts a thread of its own, which the
+    // limit on processes forbids: a sanitizer build leaves it out there.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> environment = {std::string("ASAN_OPTIONS=") +
+                                            (sanitizerOptions ? sanitizerOptions : "") +
+                                            (noThreads ? ":detect_leaks=0" : "")};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::string_view(*variable).substr(0, 13) != "ASAN_OPTIONS=") {
+            environment.emplace_back(*variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         // Only calls that are safe after a fork, up to exec.
@@ -70,7 +88,7 @@ ProgramRun runUnprivileged(const std::string& directory, const std::vector<std::
         if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) {
             _exit(kCannotArrange);
         }
-        execv(WORDCODE_PATH, argv.data());
+        execve(WORDCODE_PATH, argv.data(), envp.data());
         _exit(kCannotArrange);
     }
     int status = 0;
