@@ -8,8 +8,8 @@ if ldd "$1" | grep libwordcode; then
     echo "self_contained_test: $1 needs a shared wordcode library" >&2
     exit 1
 fi
-exported=$("$2" -D --defined-only "$1" | awk '$2 ~ /^[TDBRVW]$/ { print $3 }')
-if [ "$exported" != sqlite3_wordcode_init ]; then
-    echo "self_contained_test: $1 exports:" $exported >&2
+exported=$("$2" -D --defined-only "$1" | awk '$2 ~ /^[TDBRVW]$/ { printf "%s ", $3 }')
+if [ "$exported" != "sqlite3_wordcode_init " ]; then
+    echo "self_contained_test: $1 exports: $exported" >&2
     exit 1
 fi

@@ -63,8 +63,9 @@ case $plan in
     *) fail "the lookup does not use the index: $plan" ;;
 esac
 in_shell "SELECT name FROM names WHERE code = wordcode_encode('apple') ORDER BY rowid" > "$work/found"
-"$wordcode" encode --decimal < "$work/words" | paste -d '\t' - "$work/words" |
-    sed -n "s/^$apple\t//p" | cmp - "$work/found" || fail "the lookup by code differs"
+"$wordcode" encode --decimal < "$work/words" > "$work/codes"
+paste -d '\t' "$work/codes" "$work/words" | sed -n "s/^$apple\t//p" | cmp - "$work/found" ||
+    fail "the lookup by code differs"
 grep -qx apple "$work/found" || fail "the lookup misses apple"
 echo "shell_test: the generated column's index answers a lookup by code"
 

@@ -191,12 +191,11 @@ def test_a_function_that_reads_a_file_is_refused_in_a_view_or_trigger(db, schema
 
 
 def test_a_function_that_reads_a_file_is_refused_in_a_generated_column(db):
-    with pytest.raises(sqlite3.OperationalError, match=r"wordcode_encode"):
+    with pytest.raises(sqlite3.OperationalError, match=r"unsafe use of wordcode_encode\(\)"):
         db.execute(
             "CREATE TABLE t (name TEXT, code INTEGER GENERATED ALWAYS AS"
             f" (wordcode_encode(name, '{OLD_MODEL}')))"
         )
-        db.execute("INSERT INTO t (name) VALUES ('a')")
 
 
 @pytest.mark.parametrize(
