@@ -2,9 +2,10 @@
 # The installed library and programs: install into a temporary prefix, check
 # the licence is there, and build and run the example consumers, C++ and C,
 # with find_package and with pkg-config, on the shared and the static
-# library, and a plugin linking the static one; then build the .deb, check
-# its copyright file, install it with apt-get, and check wordcode --help,
-# man wordcode and the examples against the system install. Run as root.
+# library, a plugin linking the static one, and the SQLite extension; then
+# build the .deb, check its copyright file, install it with apt-get, and
+# check wordcode --help, man wordcode, the examples and the SQLite extension
+# against the system install. Run as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -103,6 +104,15 @@ PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$work/compile-time-pkg-con
 [ "$("$work/compile-time-pkg-config/compile_time" jump Run walk)" = "$compile_time_expected" ]
 echo "install: the compile-time example built with find_package and with pkg-config runs"
 
+# The SQLite extension, in lib/sqlite3: it needs no libwordcode, and loads.
+extension="$work/prefix/lib/sqlite3/wordcode"
+if ldd "$extension.so" | grep libwordcode; then
+    echo "install: the SQLite extension needs a shared wordcode library" >&2
+    exit 1
+fi
+[ "$(sqlite3 :memory: ".load $extension" "SELECT wordcode_hex(wordcode_encode('apple'))")" = 305C7C6B ]
+echo "install: the SQLite extension loads in the sqlite3 shell"
+
 # A table trained by the installed wordcode, compiled into a program of its own.
 cp -r examples "$work/examples"
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" WORDCODE="$work/prefix/bin/wordcode" \
@@ -124,12 +134,14 @@ dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.a\$"
 dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.so.$version\$"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx "libwordcode $soversion wordcode.*"
 dpkg-deb -c "$deb" | grep -q ' ./usr/share/bash-completion/completions/wordcode$'
+dpkg-deb -c "$deb" | grep -q ' ./usr/lib/sqlite3/wordcode.so$'
 echo "install: the .deb holds the bash completion"
 apt-get install -y -q "./$deb"
 wordcode --help | grep -q 'Usage: wordcode'
 wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})"
 MANPAGER=cat man wordcode | grep -q 'pack short words into 32-bit codes'
 roundtrip | cmp - tests/data/expected_report.txt
+[ "$(sqlite3 :memory: '.load /usr/lib/sqlite3/wordcode' 'SELECT wordcode_decode(811367531)')" = apple ]
 cmake -S examples/consumer -B "$work/with-system"
 cmake --build "$work/with-system"
 [ "$("$work/with-system/consumer")" = "$expected" ]
@@ -137,4 +149,4 @@ make -C "$work/c-with-pkg-config" clean all
 [ "$("$work/c-with-pkg-config/consumer")" = "$expected_c" ]
 [ "$("$work/c-with-pkg-config/consumer-static")" = "$expected_c" ]
 apt-get remove -y -q wordcode
-echo "install: the .deb installs, wordcode --help and man wordcode work"
+echo "install: the .deb installs, wordcode --help, man wordcode and the SQLite extension work"

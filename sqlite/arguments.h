@@ -1,0 +1,30 @@
+/* The SQL functions' arguments as the C interface takes them, and its
+ * statuses as SQL errors. */
+#ifndef WORDCODE_SQLITE_ARGUMENTS_H
+#define WORDCODE_SQLITE_ARGUMENTS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <sqlite3ext.h>
+
+/* *word and *length = the bytes of a word: a blob's own bytes, text's
+ * UTF-8 bytes, and for a number the text SQLite makes of it (as it would
+ * store it in a TEXT column). Returns 0 after setting the function's error
+ * when memory ran out. */
+int word_argument(sqlite3_context* context, sqlite3_value* value, const char** word,
+                  size_t* length);
+
+/* *code = a code: an integer from 0 to 4294967295. Anything else (an
+ * integer out of range, a real number, text, a blob) returns 0 after
+ * setting the error "FUNCTION: the code is ..., not an integer from 0 to
+ * 4294967295". */
+int code_argument(sqlite3_context* context, const char* function, sqlite3_value* value,
+                  uint32_t* code);
+
+/* Sets the function's error for a status other than WORDCODE_OK. The
+ * arguments given are never null, so WORDCODE_ERROR_ARGUMENT means a word
+ * holding a NUL byte. */
+void report_status(sqlite3_context* context, const char* function, int status);
+
+#endif /* WORDCODE_SQLITE_ARGUMENTS_H */

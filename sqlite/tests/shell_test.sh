@@ -1,0 +1,89 @@
+#!/bin/sh
+# The extension in the sqlite3 shell, loaded with .load: the codes of
+# generated words and of a sample of the dictionary are those of wordcode
+# encode, their decoding that of wordcode decode, with the built-in model
+# and with a model file; a generated column with an index answers a lookup
+# by code; and an error ends the shell with status 1 and wordcode's message.
+#   shell_test.sh EXTENSION WORDCODE MODEL_FILE
+set -eu
+extension=$1
+wordcode=$2
+model=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "shell_test: $*" >&2
+    exit 1
+}
+in_shell() {
+    sqlite3 -batch "$work/words.db" ".load $extension" "$@"
+}
+
+# 0 to 12 characters of letters, digits, punctuation and spaces, from a
+# fixed seed; then every 25th word of the dictionary.
+awk 'BEGIN {
+    srand(23)
+    chars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-_+#@/\047"
+    for (i = 0; i < 2000; ++i) {
+        word = ""
+        for (n = int(rand() * 13); n > 0; --n) word = word substr(chars, int(rand() * length(chars)) + 1, 1)
+        print word
+    }
+}' > "$work/words"
+awk 'NR % 25 == 0' /usr/share/dict/american-english >> "$work/words"
+printf 'apple\n' >> "$work/words"
+sed "s/'/''/g; s/.*/INSERT INTO words (word) VALUES ('&');/" "$work/words" > "$work/insert.sql"
+in_shell "CREATE TABLE words (word TEXT)" "BEGIN" ".read $work/insert.sql" "COMMIT"
+[ "$(in_shell "SELECT count(*) FROM words")" = "$(wc -l < "$work/words")" ] || fail "words not stored"
+
+for with_model in "" "--model $model"; do
+    sql_model=""
+    [ -z "$with_model" ] || sql_model=", '$model'"
+    # shellcheck disable=SC2086 # the option and its file are two words
+    "$wordcode" encode --decimal $with_model < "$work/words" > "$work/codes"
+    in_shell "SELECT wordcode_encode(word$sql_model) FROM words ORDER BY rowid" |
+        cmp - "$work/codes" || fail "codes differ ($with_model)"
+    # shellcheck disable=SC2086
+    "$wordcode" encode $with_model < "$work/words" | "$wordcode" decode $with_model > "$work/texts"
+    in_shell "SELECT wordcode_decode(wordcode_encode(word$sql_model)$sql_model) FROM words ORDER BY rowid" |
+        cmp - "$work/texts" || fail "decoded texts differ ($with_model)"
+done
+echo "shell_test: $(wc -l < "$work/words") codes and texts agree with wordcode"
+
+# The generated column, stored, and its index: the plan searches the index,
+# and the lookup finds every word of that code.
+apple=$("$wordcode" encode --decimal apple)
+plan=$(in_shell "CREATE TABLE names (name TEXT,
+                   code INTEGER GENERATED ALWAYS AS (wordcode_encode(name)) STORED)" \
+    "CREATE INDEX names_by_code ON names (code)" \
+    "INSERT INTO names (name) SELECT word FROM words" \
+    "EXPLAIN QUERY PLAN SELECT name FROM names WHERE code = $apple")
+case $plan in
+    *"SEARCH names USING INDEX names_by_code (code=?)"*) ;;
+    *) fail "the lookup does not use the index: $plan" ;;
+esac
+in_shell "SELECT name FROM names WHERE code = wordcode_encode('apple') ORDER BY rowid" > "$work/found"
+"$wordcode" encode --decimal < "$work/words" > "$work/codes"
+paste -d '\t' "$work/codes" "$work/words" | sed -n "s/^$apple\t//p" | cmp - "$work/found" ||
+    fail "the lookup by code differs"
+grep -qx apple "$work/found" || fail "the lookup misses apple"
+echo "shell_test: the generated column's index answers a lookup by code"
+
+# Errors: the shell stops with status 1 and shows the message.
+printf 'wordcode-model 1\n' > "$work/short.model"
+expect_error() {
+    if in_shell "SELECT $1" > "$work/out" 2> "$work/error"; then
+        fail "SELECT $1 succeeded"
+    fi
+    grep -qxF "Error: stepping, $2" "$work/error" || fail "SELECT $1: $(cat "$work/error")"
+}
+expect_error "wordcode_decode('305C7C6B')" \
+    "wordcode_decode: the code is text, not an integer from 0 to 4294967295"
+expect_error "wordcode_hex(4294967296)" \
+    "wordcode_hex: the code is 4294967296, not an integer from 0 to 4294967295"
+expect_error "wordcode_encode(x'6100')" "wordcode_encode: the word holds a NUL byte"
+for file in "$work/short.model" "$work/missing.model"; do
+    message=$("$wordcode" encode --model "$file" a 2>&1 >/dev/null || true)
+    expect_error "wordcode_encode('a', '$file')" "${message#wordcode: }"
+done
+echo "shell_test: errors end the shell with wordcode's messages"
