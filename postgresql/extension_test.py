@@ -285,8 +285,10 @@ def check_parallel(server, places, work, words):
                 "SET max_parallel_workers_per_gather = 2;")
     query = f"SELECT id, wordcode_encode(name), wordcode_encode(name, {sql_text(MODEL_01)}) FROM words"
     plan = server.psql(f"{settings} EXPLAIN (ANALYZE, VERBOSE, COSTS OFF) {query};")
-    expect(re.search(r"Workers Launched: [1-9]", plan) and "Parallel Seq Scan" in plan
-           and re.search(r"Output: .*wordcode_encode", plan), f"no parallel plan:\n{plan}")
+    # The workers' scan itself computes the codes, not the Gather above it.
+    in_workers = re.search(r"Parallel Seq Scan .*\n *Output: .*wordcode_encode\(name\)", plan)
+    expect(re.search(r"Workers Launched: [1-9]", plan) and in_workers,
+           f"the codes are not made in parallel workers:\n{plan}")
     rows = sorted((line.split("|") for line in server.rows(f"{settings} {query};")),
                   key=lambda row: int(row[0]))
     expect_equal([r[1] for r in rows], wordcode_lines(places, "encode", words, work, "--signed"),
