@@ -228,9 +228,8 @@ def loader_message(places, path):
 
 
 def check_coding(server, places, work, words, model_file):
-    with_model = [(), (", " + sql_text(MODEL_01),)]
-    for suffix, options in zip(with_model, [(), ("--model", model_file)]):
-        sql = "".join(suffix)
+    # The built-in model, then one by name: the SQL's last argument, wordcode's option.
+    for sql, options in [("", ()), (", " + sql_text(MODEL_01), ("--model", model_file))]:
         codes = server.rows(f"SELECT wordcode_encode(name{sql}) FROM words ORDER BY id;")
         wanted = wordcode_lines(places, "encode", words, work, "--signed", *options)
         expect_equal(codes, wanted, f"wordcode_encode(name{sql}) against encode --signed")
@@ -356,7 +355,10 @@ def with_server(places, body):
     if not install_extension(places):
         return SKIP
     server = Server(places.bindir)
-    stop = lambda *_: sys.exit("stopped by a signal")  # noqa: E731: finally cleans up
+
+    def stop(*_):
+        sys.exit("stopped by a signal")  # through the finally below, which stops the server
+
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     try:
