@@ -14,6 +14,8 @@ build="cmake g++ make libcli11-dev"
 python="python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11
     python3-pytest python3-hypothesis"
 tests="libgtest-dev libbenchmark-dev wamerican witalian $python libsqlite3-dev sqlite3"
+# The PostgreSQL extension: the server's headers, and a server for its test.
+tests="$tests postgresql-15 postgresql-server-dev-15"
 # The playground page (emscripten) and its browser test (chromium, node, npm).
 tests="$tests emscripten chromium nodejs"
 # Debian's npm only where there is no npm: a Node.js from elsewhere

@@ -1,0 +1,457 @@
+#!/usr/bin/python3
+"""The PostgreSQL extension: its install rules, and its functions in a server.
+
+  extension_test.py install-rules PLACES
+  extension_test.py server PLACES --wordcode WORDCODE --readme README.md
+  extension_test.py measure PLACES [--rows N]
+
+PLACES: --bindir, --pkglibdir, --sharedir (pg_config's), --build-dir,
+--module (the built wordcode.so) and --script (the SQL script's name).
+
+install-rules installs into DESTDIR trees only: a plain install stays in
+its prefix, the postgresql component's goes where the server looks.
+
+server and measure need the extension where the server finds it, in its own
+directories. As root (as CI runs) they install it there with
+`cmake --install BUILD --component postgresql`; otherwise they use what is
+installed when it is this build's extension, and skip (77) when it is not.
+They start PostgreSQL 15 from the installed binaries in a temporary
+directory (initdb, then pg_ctl start on a Unix socket in that directory
+only), as the user nobody when run as root since the server refuses to run
+as root, and always stop it and remove the directory.
+
+server compares every function with wordcode, runs the README's psql
+session and compares what it prints; measure prints the rows a second of
+UPDATE t SET code = wordcode_encode(name) on N generated words.
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import pwd
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TIMEOUT = 120  # seconds for any one command, well below ctest's limit
+MODEL_01 = "american-english-0.1"
+FORMS_WITH_MODEL = [
+    "wordcode_encode('a', {})",
+    "wordcode_decode(0, {})",
+    "wordcode_exact('a', {})",
+    "wordcode_fits('a', {})",
+    "wordcode_fingerprint({})",
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def run(command, **options):
+    options.setdefault("timeout", TIMEOUT)
+    options.setdefault("check", True)
+    options.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run(command, stdout=subprocess.PIPE, text=True, **options)
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def expect_equal(got, wanted, what):
+    if got != wanted:
+        lines = [f"{what}: differs"]
+        for number, (a, b) in enumerate(zip(got, wanted)):
+            if a != b:
+                lines.append(f"  first at item {number}: got {a!r}, wanted {b!r}")
+                break
+        else:
+            lines.append(f"  {len(got)} items, wanted {len(wanted)}")
+        raise Failure("\n".join(lines))
+
+
+def installed_files(places):
+    """Where the postgresql component puts each file, and what it is."""
+    source = pathlib.Path(__file__).resolve().parent.parent
+    build = pathlib.Path(places.build_dir) / "postgresql"
+    files = {
+        f"{places.pkglibdir}/wordcode.so": pathlib.Path(places.module),
+        f"{places.sharedir}/extension/wordcode.control": build / "wordcode.control",
+        f"{places.sharedir}/extension/{places.script}": build / places.script,
+    }
+    for model in sorted((source / "models").glob("*.model")):
+        files[f"{places.sharedir}/wordcode/{model.stem}"] = model
+    return files
+
+
+def files_under(root):
+    return sorted(str(p.relative_to(root)) for p in pathlib.Path(root).rglob("*") if not p.is_dir())
+
+
+def check_install_rules(places, work):
+    # The module stands alone: the static library is linked in.
+    needed = run(["ldd", places.module]).stdout
+    expect("libwordcode" not in needed, f"ldd names libwordcode:\n{needed}")
+
+    plain = pathlib.Path(work) / "plain"
+    run(["cmake", "--install", places.build_dir, "--prefix", "/prefix"],
+        env=dict(os.environ, DESTDIR=str(plain)))
+    outside = [f for f in files_under(plain) if not f.startswith("prefix/")]
+    expect(outside == [], f"a plain install writes outside its prefix: {outside}")
+    expect(files_under(plain) != [], "a plain install wrote nothing")
+
+    component = pathlib.Path(work) / "component"
+    run(["cmake", "--install", places.build_dir, "--component", "postgresql"],
+        env=dict(os.environ, DESTDIR=str(component)))
+    files = installed_files(places)
+    expect_equal(files_under(component), sorted(f.lstrip("/") for f in files),
+                 "the postgresql component's files")
+    for path, origin in files.items():
+        if not path.endswith(".so"):
+            expect((component / path.lstrip("/")).read_bytes() == origin.read_bytes(),
+                   f"{path} is not {origin}")
+    print("install rules: a plain install stays in its prefix; the component installs "
+          f"{len(files)} files where the server looks")
+
+
+def install_extension(places):
+    """Installs the extension as root, or says whether this build's is installed."""
+    if os.geteuid() == 0:
+        run(["cmake", "--install", places.build_dir, "--component", "postgresql"])
+        return True
+    for path, origin in installed_files(places).items():
+        target = pathlib.Path(path)
+        if not target.is_file() or target.read_bytes() != origin.read_bytes():
+            print(f"skipped: {path} is not this build's; run as root to install the extension "
+                  "(cmake --install BUILD --component postgresql)")
+            return False
+    return True
+
+
+class Server:
+    """PostgreSQL in a temporary directory, on a Unix socket there only."""
+
+    def __init__(self, bindir):
+        self.bindir = bindir
+        self.dir = tempfile.mkdtemp(prefix="wordcode-pg-")
+        self.as_user = []
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.dir, nobody.pw_uid, nobody.pw_gid)
+            self.as_user = ["runuser", "-u", "nobody", "--"]
+        self.data = f"{self.dir}/data"
+        self.started = False
+
+    def command(self, program, *arguments, **options):
+        return run(self.as_user + [f"{self.bindir}/{program}", *arguments], cwd=self.dir,
+                   env=dict(os.environ, LC_ALL="C", PGTZ="UTC"), **options)
+
+    def start(self):
+        self.command("initdb", "--no-sync", "--auth=trust", "--encoding=UTF8", "--locale=C",
+                     "--username=wordcode", "-D", self.data)
+        self.started = True
+        self.command("pg_ctl", "-D", self.data, "-l", f"{self.dir}/log", "-w", "-t", "60",
+                     "-o", f"-c listen_addresses='' -k {self.dir} -c fsync=off", "start")
+
+    def stop(self):
+        try:
+            if self.started:
+                self.command("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", "60", "stop",
+                             check=False)
+        finally:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def log(self):
+        try:
+            return pathlib.Path(f"{self.dir}/log").read_text(errors="replace")
+        except OSError:
+            return ""
+
+    def psql(self, sql, database="checks", *flags):
+        """What psql prints for sql, unaligned and without headers unless flags say."""
+        result = self.command("psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", self.dir,
+                              "-U", "wordcode", "-d", database, *(flags or ("-At",)),
+                              input=sql, check=False)
+        if result.returncode != 0:
+            raise Failure(f"psql failed on:\n{sql[:2000]}\n{result.stderr}")
+        return result.stdout
+
+    def rows(self, sql):
+        return self.psql(sql).split("\n")[:-1]
+
+
+def sql_text(value):
+    return "'" + value.replace("'", "''") + "'"
+
+
+def generated_words(count, seed):
+    """Words of every kind the coder meets: its alphabet in both cases, other
+    ASCII, UTF-8 letters, spaces at either end, the empty word."""
+    rng = random.Random(seed)
+    pieces = (list("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$&@ ")
+              + list("\"'%()*+,-./:;<=>?[\\]^_`{|}~\t") + ["é", "ß", "ü", "日本", "😀"])
+    words = ["", "apple", "APPLE", "Zeus", "communication", "two words"]
+    while len(words) < count:
+        length = rng.choice([rng.randint(0, 6), rng.randint(0, 12), rng.randint(0, 30)])
+        words.append("".join(rng.choice(pieces) for _ in range(length)))
+    return words
+
+
+def wordcode_lines(places, command, items, work, *options):
+    path = pathlib.Path(work) / "items"
+    path.write_text("".join(f"{item}\n" for item in items))
+    result = run([places.wordcode, command, *options, "--from", str(path)], check=False)
+    # check says 1 when a word does not fit; anything else is a fault.
+    if result.returncode not in ((0, 1) if command == "check" else (0,)):
+        raise Failure(f"wordcode {command} exits with {result.returncode}: {result.stderr}")
+    return result.stdout.split("\n")[:-1]
+
+
+def error_of(server, statement):
+    """SQLSTATE: message of what the statement raises, from the server itself."""
+    return server.rows(f"SELECT error_of({sql_text(statement)});")[0]
+
+
+def loader_message(places, path):
+    result = run([places.wordcode, "decode", "--model", path, "0"], check=False)
+    expect(result.returncode == 2, f"wordcode takes {path}")
+    return result.stderr.strip().removeprefix("wordcode: ")
+
+
+def check_coding(server, places, work, words, model_file):
+    # The built-in model, then one by name: the SQL's last argument, wordcode's option.
+    for sql, options in [("", ()), (", " + sql_text(MODEL_01), ("--model", model_file))]:
+        codes = server.rows(f"SELECT wordcode_encode(name{sql}) FROM words ORDER BY id;")
+        wanted = wordcode_lines(places, "encode", words, work, "--signed", *options)
+        expect_equal(codes, wanted, f"wordcode_encode(name{sql}) against encode --signed")
+        rng = random.Random(23)
+        probes = codes + ["-2147483648", "2147483647", "-1", "0"]
+        probes += [str(rng.randint(-2**31, 2**31 - 1)) for _ in range(500)]
+        server.psql("DROP TABLE IF EXISTS codes; CREATE TABLE codes (id int, code int);"
+                    + "INSERT INTO codes VALUES "
+                    + ",".join(f"({i}, {c})" for i, c in enumerate(probes)) + ";")
+        texts = server.rows(f"SELECT wordcode_decode(code{sql}) FROM codes ORDER BY id;")
+        wanted = wordcode_lines(places, "decode", probes, work, "--signed", *options)
+        expect_equal(texts, wanted, f"wordcode_decode(code{sql}) against decode --signed")
+
+    hexes = server.rows("SELECT wordcode_hex(wordcode_encode(name)) FROM words ORDER BY id;")
+    expect_equal(hexes, wordcode_lines(places, "encode", words, work), "wordcode_hex")
+
+    verdicts = server.rows("SELECT wordcode_fits(name)::text || ' ' || wordcode_exact(name)::text"
+                           " FROM words ORDER BY id;")
+    checked = [json.loads(line) for line in wordcode_lines(places, "check", words, work, "--json")]
+    wanted = [f"{str(c['fits']).lower()} {str(c['exact']).lower()}" for c in checked]
+    expect_equal(verdicts, wanted, "wordcode_fits and wordcode_exact against check --json")
+
+    fingerprints = server.rows(f"SELECT wordcode_fingerprint(); "
+                               f"SELECT wordcode_fingerprint({sql_text(MODEL_01)});")
+    wanted = [json.loads(run([places.wordcode, "model", "--json", *f]).stdout)["fingerprint"]
+              for f in [(), (model_file,)]]
+    expect_equal(fingerprints, wanted, "wordcode_fingerprint against model --json")
+    apple = server.rows(f"SELECT wordcode_decode(x'3095A6C2'::int, {sql_text(MODEL_01)});")
+    expect_equal(apple, ["apple"], "the 0.1 model by name")
+    print(f"coding: {len(words)} words and {len(probes)} codes as wordcode codes them")
+
+
+def check_index(server, places, work, words):
+    server.psql("CREATE TABLE t AS SELECT name FROM words;"
+                "CREATE INDEX t_code ON t (wordcode_encode(name)); ANALYZE t;")
+    lookup = "SELECT name FROM t WHERE wordcode_encode(name) = wordcode_encode('apple')"
+    plan = server.psql(f"SET enable_seqscan = off; EXPLAIN {lookup};")
+    expect("t_code" in plan, f"the lookup does not use the index:\n{plan}")
+    codes = wordcode_lines(places, "encode", words + ["apple"], work, "--signed")
+    wanted = sorted(w for w, c in zip(words, codes) if c == codes[-1])
+    found = sorted(server.rows(f"SET enable_seqscan = off; {lookup};"))
+    expect(len(wanted) >= 2, "the words hold apple and APPLE")
+    expect_equal(found, wanted, "the rows found through the index")
+    print(f"index: a lookup by code uses it and finds {len(found)} rows")
+
+
+def check_parallel(server, places, work, words):
+    # No leader participation: every row is coded in a worker process, which
+    # loads the named model itself.
+    settings = ("SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
+                "SET min_parallel_table_scan_size = 0; SET parallel_leader_participation = off;"
+                "SET max_parallel_workers_per_gather = 2;")
+    query = f"SELECT id, wordcode_encode(name), wordcode_encode(name, {sql_text(MODEL_01)}) FROM words"
+    plan = server.psql(f"{settings} EXPLAIN (ANALYZE, VERBOSE, COSTS OFF) {query};")
+    # The workers' scan itself computes the codes, not the Gather above it.
+    in_workers = re.search(r"Parallel Seq Scan .*\n *Output: .*wordcode_encode\(name\)", plan)
+    expect(re.search(r"Workers Launched: [1-9]", plan) and in_workers,
+           f"the codes are not made in parallel workers:\n{plan}")
+    rows = sorted((line.split("|") for line in server.rows(f"{settings} {query};")),
+                  key=lambda row: int(row[0]))
+    expect_equal([r[1] for r in rows], wordcode_lines(places, "encode", words, work, "--signed"),
+                 "codes from parallel workers")
+    model_file = str(pathlib.Path(__file__).resolve().parent.parent / "models" / f"{MODEL_01}.model")
+    expect_equal([r[2] for r in rows],
+                 wordcode_lines(places, "encode", words, work, "--signed", "--model", model_file),
+                 "codes from parallel workers with a named model")
+    print("parallel: workers code as wordcode does")
+
+
+def check_errors(server, places, broken):
+    for name in ["../x", "/etc/passwd", "", ".", "..", "...", "a/b", "x y", "é", "a\\b"]:
+        for form in FORMS_WITH_MODEL:
+            got = error_of(server, "SELECT " + form.format(sql_text(name)))
+            expect(got == f'22023: invalid model name "{name}"', f"{form} of {name!r}: {got}")
+    got = error_of(server, f"SELECT wordcode_encode('a', {sql_text('x' * 256)})")
+    expect(got == "22023: model name is longer than 255 bytes", f"a long name: {got}")
+    missing = "no-such-model"
+    wanted = loader_message(places, f"{places.sharedir}/wordcode/{missing}")
+    for form in FORMS_WITH_MODEL:
+        got = error_of(server, "SELECT " + form.format(sql_text(missing)))
+        expect_equal([got], [f"22023: {wanted}"], f"{form} of a missing model")
+    if broken is not None:
+        wanted = loader_message(places, str(broken))
+        for form in FORMS_WITH_MODEL:
+            got = error_of(server, "SELECT " + form.format(sql_text(broken.name)))
+            expect_equal([got], [f"22023: {wanted}"], f"{form} of a broken model")
+    nulls = ["wordcode_encode(NULL)", "wordcode_encode('a', NULL)", "wordcode_encode(NULL, 'x/')",
+             "wordcode_decode(NULL)", "wordcode_decode(1, NULL)", "wordcode_exact(NULL)",
+             "wordcode_exact('a', NULL)", "wordcode_fits(NULL)", "wordcode_fits('a', NULL)",
+             "wordcode_hex(NULL)", "wordcode_fingerprint(NULL)"]
+    got = server.rows("SELECT " + ", ".join(f"{n} IS NULL" for n in nulls) + ";")
+    expect_equal(got, ["|".join("t" * len(nulls))], "NULL in gives NULL out")
+    print("errors: refused names, a missing " + ("and a broken model " if broken else "model ")
+          + "with the loader's message (22023), and NULL")
+
+
+def readme_session(readme):
+    """The README's psql session: the text psql reads, and what it prints then
+    (psql -a echoes each line it reads, and the prompts are left out)."""
+    text = pathlib.Path(readme).read_text()
+    blocks = re.findall(r"^```psql\n(.*?)^```$", text, re.S | re.M)
+    expect(len(blocks) == 1, f"README.md has {len(blocks)} psql sessions, not 1")
+    prompt = re.compile(r"^wordcode[=-]# ")
+    lines = blocks[0].split("\n")[:-1]
+    statements = [prompt.sub("", line) for line in lines if prompt.match(line)]
+    printed = [prompt.sub("", line).rstrip(" ") for line in lines]
+    return "".join(s + "\n" for s in statements), "".join(p + "\n" for p in printed)
+
+
+def check_readme(server, readme):
+    statements, wanted = readme_session(readme)
+    server.psql("CREATE DATABASE wordcode;", "postgres")
+    result = server.command("psql", "-X", "-a", "-h", server.dir, "-U", "wordcode", "-d",
+                            "wordcode", input=statements, stderr=subprocess.STDOUT, check=False)
+    # psql pads header lines with spaces at their end, which the README leaves out.
+    got = re.sub(r" +$", "", result.stdout, flags=re.M)
+    if got != wanted:
+        raise Failure(f"the README's psql session prints otherwise:\n{got}")
+    print("readme: the psql session prints what README.md shows")
+
+
+def with_server(places, body):
+    if not install_extension(places):
+        return SKIP
+    server = Server(places.bindir)
+
+    def stop(*_):
+        sys.exit("stopped by a signal")  # through the finally below, which stops the server
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    try:
+        server.start()
+        server.psql("CREATE DATABASE checks;", "postgres")
+        server.psql("CREATE EXTENSION wordcode;")
+        body(server)
+        return 0
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        details = getattr(error, "stderr", None) or ""
+        print(f"FAILED: {error}\n{details}\nserver log:\n{server.log()}", file=sys.stderr)
+        return 1
+    finally:
+        server.stop()
+
+
+def check_server(places):
+    work = tempfile.mkdtemp(prefix="wordcode-pg-items-")
+    # A broken model file where the server finds models, for as long as the test runs.
+    broken = None
+    if os.geteuid() == 0:
+        broken = pathlib.Path(places.sharedir) / "wordcode" / f"wordcode-test-broken-{os.getpid()}"
+    model_file = str(pathlib.Path(__file__).resolve().parent.parent / "models" / f"{MODEL_01}.model")
+
+    def body(server):
+        if broken is not None:
+            text = pathlib.Path(model_file).read_text()
+            broken.write_text(text.replace(" s:3318 ", " s:0 ", 1))
+        server.psql("CREATE FUNCTION error_of(statement text) RETURNS text "
+                    "LANGUAGE plpgsql AS $$ BEGIN EXECUTE statement; RETURN 'no error'; "
+                    "EXCEPTION WHEN OTHERS THEN RETURN SQLSTATE || ': ' || SQLERRM; END $$;")
+        words = generated_words(3000, seed=15)
+        server.psql("CREATE TABLE words (id int PRIMARY KEY, name text); INSERT INTO words VALUES "
+                    + ",".join(f"({i}, {sql_text(w)})" for i, w in enumerate(words)) + ";")
+        check_readme(server, places.readme)
+        check_coding(server, places, work, words, model_file)
+        check_index(server, places, work, words)
+        check_parallel(server, places, work, words)
+        check_errors(server, places, broken)
+
+    try:
+        return with_server(places, body)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        if broken is not None:
+            broken.unlink(missing_ok=True)
+
+
+def measure(places):
+    """Times the UPDATE alone (best of 3), each after a VACUUM that is not timed,
+    beside the same UPDATE with length() to show what the table costs."""
+    def body(server):
+        server.psql(f"CREATE TABLE t AS SELECT substr(md5(i::text), 1, 3 + i % 8) AS name, "
+                    f"0 AS code FROM generate_series(1, {places.rows}) i; VACUUM ANALYZE t;")
+        for expression in ["wordcode_encode(name)", "length(name)"]:
+            best = None
+            for _ in range(3):
+                server.psql("VACUUM t;")
+                start = time.perf_counter()
+                server.psql(f"UPDATE t SET code = {expression};")
+                elapsed = time.perf_counter() - start
+                best = elapsed if best is None else min(best, elapsed)
+            print(f"UPDATE t SET code = {expression} on {places.rows} rows: best of 3 "
+                  f"{best:.2f} s, {places.rows / best:,.0f} rows a second")
+
+    return with_server(places, body)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("mode", choices=["install-rules", "server", "measure"])
+    for place in ["bindir", "pkglibdir", "sharedir", "build-dir", "module", "script"]:
+        parser.add_argument(f"--{place}", required=True)
+    parser.add_argument("--wordcode")
+    parser.add_argument("--readme")
+    parser.add_argument("--rows", type=int, default=1000000)
+    places = parser.parse_args()
+    if places.mode == "install-rules":
+        work = tempfile.mkdtemp(prefix="wordcode-pg-install-")
+        try:
+            check_install_rules(places, work)
+            return 0
+        except (Failure, subprocess.CalledProcessError) as error:
+            print(f"FAILED: {error}\n{getattr(error, 'stderr', '') or ''}", file=sys.stderr)
+            return 1
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if places.mode == "server":
+        if not places.wordcode or not places.readme:
+            parser.error("server needs --wordcode and --readme")
+        return check_server(places)
+    return measure(places)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,92 @@
+/* The extension's SQL functions, on the C interface: each calls it, checks
+ * the status it returns and only then may raise an SQL error, so that the
+ * server's error jumps never cross the library's C++ frames. Results are
+ * allocated by palloc. */
+#include "postgres.h"
+
+#include "fmgr.h"
+#include "utils/builtins.h"
+
+#include <stdio.h>
+
+#include <wordcode/wordcode.h>
+
+#include "model_cache.h"
+
+PG_MODULE_MAGIC;
+
+/* The model of a call: the one its argument at index names when the call has
+ * it (the forms with a model name), else the built-in one (null). */
+static const wordcode_model* model_argument(FunctionCallInfo fcinfo, int index) {
+    return PG_NARGS() > index ? wordcode_pg_named_model(PG_GETARG_TEXT_PP(index)) : NULL;
+}
+
+/* Words are the bytes of a text value, which never holds a NUL, and every
+ * capacity here is enough: only memory can run out. */
+static void check_status(int status) {
+    if (status == WORDCODE_ERROR_MEMORY) {
+        ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+    }
+    if (status != WORDCODE_OK) {
+        ereport(ERROR, (errcode(ERRCODE_INTERNAL_ERROR),
+                        errmsg("wordcode %s returned status %d", wordcode_version(), status)));
+    }
+}
+
+/* A code as the server keeps it: its 32 bits as a signed integer. */
+static uint32_t code_argument(FunctionCallInfo fcinfo, int index) {
+    return (uint32_t)PG_GETARG_INT32(index);
+}
+
+static text* hex_text(uint32_t code) {
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08lX", (unsigned long)code);
+    return cstring_to_text(hex);
+}
+
+static wordcode_check_result checked_word(FunctionCallInfo fcinfo) {
+    const text* word = PG_GETARG_TEXT_PP(0);
+    const wordcode_model* model = model_argument(fcinfo, 1);
+    wordcode_check_result result;
+    check_status(wordcode_check(model, VARDATA_ANY(word), VARSIZE_ANY_EXHDR(word), &result));
+    return result;
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_encode);
+Datum wordcode_pg_encode(PG_FUNCTION_ARGS) {
+    const text* word = PG_GETARG_TEXT_PP(0);
+    const wordcode_model* model = model_argument(fcinfo, 1);
+    uint32_t code = 0;
+    check_status(wordcode_encode(model, VARDATA_ANY(word), VARSIZE_ANY_EXHDR(word), &code));
+    PG_RETURN_INT32((int32)code);
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_decode);
+Datum wordcode_pg_decode(PG_FUNCTION_ARGS) {
+    const uint32_t code = code_argument(fcinfo, 0);
+    const wordcode_model* model = model_argument(fcinfo, 1);
+    char decoded[256]; /* no decoded text is longer than 255 bytes */
+    size_t length = 0;
+    check_status(wordcode_decode(model, code, decoded, sizeof decoded, &length));
+    PG_RETURN_TEXT_P(cstring_to_text_with_len(decoded, (int)length));
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_exact);
+Datum wordcode_pg_exact(PG_FUNCTION_ARGS) {
+    PG_RETURN_BOOL(checked_word(fcinfo).exact != 0);
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_fits);
+Datum wordcode_pg_fits(PG_FUNCTION_ARGS) {
+    PG_RETURN_BOOL(checked_word(fcinfo).fits != 0);
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_hex);
+Datum wordcode_pg_hex(PG_FUNCTION_ARGS) {
+    PG_RETURN_TEXT_P(hex_text(code_argument(fcinfo, 0)));
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_fingerprint);
+Datum wordcode_pg_fingerprint(PG_FUNCTION_ARGS) {
+    PG_RETURN_TEXT_P(hex_text(wordcode_model_fingerprint(model_argument(fcinfo, 0))));
+}
