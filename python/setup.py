@@ -89,5 +89,8 @@ core = Pybind11Extension(
     cxx_std=20,
 )
 
-setup(version=version, license=(ROOT / "LICENSE").read_text(encoding="utf-8"), ext_modules=[core],
-      cmdclass={"build_ext": StagedHeaders, "build_py": ShippedModels})
+setup(version=version, license=(ROOT / "LICENSE").read_text(encoding="utf-8"),
+      # The repository has no public address: its path is where the package's
+      # sources and README are.
+      project_urls={"Homepage": ROOT.as_uri()},
+      ext_modules=[core], cmdclass={"build_ext": StagedHeaders, "build_py": ShippedModels})

@@ -9,9 +9,10 @@ set -eu
 build="cmake g++ make libcli11-dev"
 # wamerican: the word list the context model is trained on and judged by;
 # witalian: a list in another language, on which the tests train a model;
-# the Python module's build (with nothing fetched) and its tests.
+# the Python module's build (with nothing fetched) and its tests, which
+# hand it pandas Series and code on a Dask cluster.
 python="python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11
-    python3-pytest python3-hypothesis"
+    python3-pytest python3-hypothesis python3-pandas python3-distributed"
 tests="libgtest-dev libbenchmark-dev wamerican witalian $python"
 # The playground page (emscripten) and its browser test (chromium, node, npm).
 tests="$tests emscripten chromium nodejs"

@@ -1,6 +1,7 @@
 """The model files that ship with the package, found by name."""
 
 import importlib.resources
+from typing import List
 
 SUFFIX = ".model"
 
@@ -9,7 +10,7 @@ def _folder():
     return importlib.resources.files("wordcode") / "models"
 
 
-def shipped_models():
+def shipped_models() -> List[str]:
     """The names of the model files that ship with the package, sorted.
 
     Each loads with wordcode.Model.shipped(name): the tables of earlier
@@ -22,7 +23,7 @@ def shipped_models():
                   if entry.name.endswith(SUFFIX) and entry.is_file())
 
 
-def shipped_path(name):
+def shipped_path(name: str) -> str:
     """The path of the shipped model file of that name; ValueError for any other name.
 
     A name is looked up among the shipped ones, never joined to a path, so
