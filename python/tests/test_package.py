@@ -31,6 +31,11 @@ def test_help_shows_real_types(name, function):
     assert re.search(rf"^ *{short}\(.*\) -> \S", shown, flags=re.MULTILINE), shown
 
 
+def test_no_help_text_shows_handle():
+    for documented in (wordcode, wordcode.Model):
+        assert "handle" not in pydoc.render_doc(documented, renderer=pydoc.plaintext)
+
+
 def test_the_metadata():
     metadata = importlib.metadata.metadata("wordcode")
     cmake = (REPO / "CMakeLists.txt").read_text()
