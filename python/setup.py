@@ -10,6 +10,7 @@ import pybind11
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
 from setuptools import setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.build_py import build_py
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -56,6 +57,20 @@ class StagedHeaders(build_ext):
         super().build_extensions()
 
 
+class ShippedModels(build_py):
+    """Puts the repository's model files in the package, as wordcode/models/NAME.model.
+
+    They are copied when the package is built, so that git holds each once.
+    """
+
+    def run(self):
+        super().run()
+        target = Path(self.build_lib) / "wordcode" / "models"
+        target.mkdir(parents=True, exist_ok=True)
+        for model in sorted((ROOT / "models").glob("*.model")):
+            shutil.copyfile(model, target / model.name)
+
+
 # Every core compiles a source at a time (NPY_NUM_BUILD_JOBS sets how many).
 ParallelCompile("NPY_NUM_BUILD_JOBS").install()
 
@@ -74,4 +89,8 @@ core = Pybind11Extension(
     cxx_std=20,
 )
 
-setup(version=version, ext_modules=[core], cmdclass={"build_ext": StagedHeaders})
+setup(version=version, license=(ROOT / "LICENSE").read_text(encoding="utf-8"),
+      # The repository has no public address: its path is where the package's
+      # sources and README are.
+      project_urls={"Homepage": ROOT.as_uri()},
+      ext_modules=[core], cmdclass={"build_ext": StagedHeaders, "build_py": ShippedModels})

@@ -9,10 +9,11 @@ set -eu
 build="cmake g++ make libcli11-dev"
 # wamerican: the word list the context model is trained on and judged by;
 # witalian: a list in another language, on which the tests train a model;
-# the Python module's build (with nothing fetched) and its tests; SQLite's
-# headers for the extension and its shell for the extension's tests.
+# the Python module's build (with nothing fetched) and its tests, which
+# hand it pandas Series and code on a Dask cluster; SQLite's headers for the
+# extension and its shell for the extension's tests.
 python="python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11
-    python3-pytest python3-hypothesis"
+    python3-pytest python3-hypothesis python3-pandas python3-distributed"
 tests="libgtest-dev libbenchmark-dev wamerican witalian $python libsqlite3-dev sqlite3"
 # The PostgreSQL extension: the server's headers, and a server for its test.
 tests="$tests postgresql-15 postgresql-server-dev-15"

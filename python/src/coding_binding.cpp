@@ -30,6 +30,8 @@ constexpr unsigned kTextCapacity = kLongestTextCapacity + 1;
 constexpr std::size_t kDecodeBlock = 4096;
 // Words coded, at most, between two looks for a Ctrl-C.
 constexpr std::size_t kEncodeBlock = std::size_t{1} << 20;
+// Words checked, at most, between two: the analysis takes far longer a word.
+constexpr std::size_t kCheckBlock = std::size_t{1} << 16;
 
 py::str shownText(const char* text, bool keepPadding) {
     std::string_view shown(text);
@@ -69,13 +71,18 @@ py::dict checkWord(const py::handle& word, const py::handle& model) {
     return result;
 }
 
+// An array of the words' shape (one axis for words that came as no array).
+template <typename Item>
+py::array_t<Item> arrayFor(const WordItems& items) {
+    const std::vector<py::ssize_t> shape =
+        items.fromArray() ? items.shape()
+                          : std::vector<py::ssize_t>{static_cast<py::ssize_t>(items.size())};
+    return py::array_t<Item>(shape);
+}
+
 py::array_t<std::uint32_t> encodeMany(const py::handle& words, const py::handle& model) {
     const WordItems items(words);
-    std::vector<py::ssize_t> shape = items.shape();
-    if (!items.fromArray()) {
-        shape = {static_cast<py::ssize_t>(items.size())};
-    }
-    py::array_t<std::uint32_t> codes(shape);
+    auto codes = arrayFor<std::uint32_t>(items);
     const BatchCoder& batch = chosen(model).batch();
     std::uint32_t* out = codes.mutable_data();
     for (std::size_t first = 0; first < items.size(); first += kEncodeBlock) {
@@ -84,6 +91,44 @@ py::array_t<std::uint32_t> encodeMany(const py::handle& words, const py::handle&
         stopOnSignal();
     }
     return codes;
+}
+
+// check's fields but the word and the text, an array each: the codes from
+// the batch coder, the rest from the word analysis, as check gives them.
+py::dict checkMany(const py::handle& words, const py::handle& model) {
+    const WordItems items(words);
+    const PythonModel& chosenModel = chosen(model);
+    auto codes = arrayFor<std::uint32_t>(items);
+    auto fits = arrayFor<bool>(items);
+    auto exact = arrayFor<bool>(items);
+    auto empty = arrayFor<bool>(items);
+    auto bits = arrayFor<double>(items);
+    std::uint32_t* codesOut = codes.mutable_data();
+    bool* fitsOut = fits.mutable_data();
+    bool* exactOut = exact.mutable_data();
+    bool* emptyOut = empty.mutable_data();
+    double* bitsOut = bits.mutable_data();
+    for (std::size_t first = 0; first < items.size(); first += kCheckBlock) {
+        const std::size_t count = std::min(kCheckBlock, items.size() - first);
+        withoutLock(count, [&] {
+            chosenModel.batch().encode(items.pointers() + first, count, codesOut + first);
+            for (std::size_t i = first; i < first + count; ++i) {
+                const WordAnalysis analysis = chosenModel.analyser().analyse(items.word(i), false);
+                fitsOut[i] = analysis.fits;
+                exactOut[i] = analysis.exact;
+                emptyOut[i] = analysis.empty;
+                bitsOut[i] = static_cast<double>(shownTenths(analysis)) / 10.0;
+            }
+        });
+        stopOnSignal();
+    }
+    py::dict result;
+    result["code"] = codes;
+    result["fits"] = fits;
+    result["exact"] = exact;
+    result["empty"] = empty;
+    result["bits"] = bits;
+    return result;
 }
 
 py::list decodeMany(const py::handle& codes, const py::handle& keepPaddingFlag,
@@ -180,11 +225,18 @@ py::list collisionGroups(const py::handle& words, const py::handle& ignoreCase,
 }  // namespace
 
 void bindCoding(py::module_& module) {
+    // Each docstring starts with the signature in the types users pass,
+    // which pybind11 would show as handle, since the calls check their own.
+    py::options options;
+    options.disable_function_signatures();
     const auto model = py::arg("model") = py::none();
     module.def("encode", &encodeWord, py::arg("word"), py::kw_only(), model,
+               "encode(word: str | bytes, *, model: Model | None = None) -> int\n\n"
                "The 32-bit code of a word (str as its UTF-8 bytes, or bytes).");
     module.def("decode", &decodeCode, py::arg("code"), py::arg("keep_padding") = false,
                py::kw_only(), model,
+               "decode(code: int, keep_padding: bool = False, *, model: Model | None = None) "
+               "-> str\n\n"
                "The text a code decodes to, without the padding spaces at its end unless "
                "keep_padding.");
     module.def(
@@ -193,6 +245,7 @@ void bindCoding(py::module_& module) {
             return analysed(word, chosenModel).fits;
         },
         py::arg("word"), py::kw_only(), model,
+        "fits(word: str | bytes, *, model: Model | None = None) -> bool\n\n"
         "Whether the word comes back from its code as the coder sees it: case folded, other "
         "characters as spaces, with room in the report's 20-byte buffer.");
     module.def(
@@ -201,17 +254,34 @@ void bindCoding(py::module_& module) {
             return analysed(word, chosenModel).exact;
         },
         py::arg("word"), py::kw_only(), model,
+        "exact(word: str | bytes, *, model: Model | None = None) -> bool\n\n"
         "Whether the word comes back as it went in, but for upper case folded to lower case.");
     module.def("check", &checkWord, py::arg("word"), py::kw_only(), model,
+               "check(word: str | bytes, *, model: Model | None = None) -> dict\n\n"
                "The fields of wordcode check --json: word, code, fits, exact, empty, decoded, "
                "bits.");
+    // The batch functions' Python wrappers (in wordcode/__init__.py) take
+    // pandas Series too, and show their own signatures.
     module.def("encode_many", &encodeMany, py::arg("words"), py::kw_only(), model,
+               "encode_many(words: Iterable[str | bytes] | numpy.ndarray, *, "
+               "model: Model | None = None) -> numpy.ndarray\n\n"
                "The codes of many words as a numpy array of uint32 (of the words' shape when "
                "they come as a numpy array).");
+    module.def("check_many", &checkMany, py::arg("words"), py::kw_only(), model,
+               "check_many(words: Iterable[str | bytes] | numpy.ndarray, *, "
+               "model: Model | None = None) -> dict[str, numpy.ndarray]\n\n"
+               "check's code, fits, exact, empty and bits for many words, as a dict of numpy "
+               "arrays of the words' shape.");
     module.def("decode_many", &decodeMany, py::arg("codes"), py::arg("keep_padding") = false,
-               py::kw_only(), model, "The texts of many codes, as a list of str.");
+               py::kw_only(), model,
+               "decode_many(codes: Iterable[int] | numpy.ndarray, keep_padding: bool = False, "
+               "*, model: Model | None = None) -> list[str]\n\n"
+               "The texts of many codes, as a list of str.");
     module.def("collisions", &collisionGroups, py::arg("words"), py::kw_only(),
                py::arg("ignore_case") = false, py::arg("by_key") = false, model,
+               "collisions(words: Iterable[str | bytes] | numpy.ndarray, *, "
+               "ignore_case: bool = False, by_key: bool = False, model: Model | None = None) "
+               "-> list[dict]\n\n"
                "The groups of wordcode collisions --json: the codes that two or more distinct "
                "words share, in code order, as dicts of code, lines and keys (with by_key: "
                "code and words, the keys' first spellings).");

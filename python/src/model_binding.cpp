@@ -134,6 +134,24 @@ bool sameTable(const PythonModel& a, const PythonModel& b) {
     return true;
 }
 
+// What pickle keeps of a model: the built-in one as itself (None), any
+// other by its model file's text, which gives back the same table and lists.
+py::tuple reduced(const PythonModel& model) {
+    // A function of the package's Python side, which pickle names by its module.
+    const py::object restore = py::module_::import("wordcode._pickle").attr("restored_model");
+    if (&model == &PythonModel::builtIn()) {
+        return py::make_tuple(restore, py::make_tuple(py::none()));
+    }
+    return py::make_tuple(restore, py::make_tuple(py::bytes(modelText(model))));
+}
+
+// The model file at the path that a Python function of the package gives.
+std::unique_ptr<PythonModel> loadedFrom(const py::object& path) {
+    const py::module_ files = py::module_::import("wordcode._files");
+    const py::tuple read = files.attr("read_limited")(path, kMaxModelFileBytes + 1);
+    return parsedModel(read[0].cast<std::string>(), read[1].cast<std::string>());
+}
+
 }  // namespace
 
 const PythonModel& chosen(const py::handle& model) {
@@ -154,13 +172,16 @@ bool flagOf(const py::handle& flag, const char* name) {
 }
 
 void bindModel(py::module_& module) {
+    // Signatures in the docstrings, as for the coding functions.
+    py::options options;
+    options.disable_function_signatures();
     py::class_<PythonModel> modelClass(module, "Model",
                                        "A context model: the table that codes are made with.");
     reinterpret_cast<PyTypeObject*>(modelClass.ptr())->tp_new = refuseNew;
     modelClass
         .def_static(
             "builtin", [] { return &PythonModel::builtIn(); }, py::return_value_policy::reference,
-            "The model built into wordcode.")
+            "builtin() -> Model\n\nThe model built into wordcode.")
         .def_static(
             "from_text",
             [](const py::handle& text, const py::handle& source) {
@@ -170,18 +191,23 @@ void bindModel(py::module_& module) {
                                    bytesOf(source, "source", "surrogateescape"));
             },
             py::arg("text"), py::arg("source") = "<text>",
+            "from_text(text: str | bytes, source: str | bytes = '<text>') -> Model\n\n"
             "The model in text of the model file format; ValueError naming source and the line "
             "when it is not a sound model.")
+        .def_static("load", &loadedFrom, py::arg("path"),
+                    "load(path: str | bytes | os.PathLike) -> Model\n\n"
+                    "The model in a model file: OSError when it cannot be read, ValueError "
+                    "naming the file and the line when it is not a sound model.")
         .def_static(
-            "load",
-            [](const py::object& path) {
-                const py::module_ files = py::module_::import("wordcode._files");
-                const py::tuple read = files.attr("read_limited")(path, kMaxModelFileBytes + 1);
-                return parsedModel(read[0].cast<std::string>(), read[1].cast<std::string>());
+            "shipped",
+            [](const py::handle& name) {
+                const py::module_ shipped = py::module_::import("wordcode._shipped");
+                return loadedFrom(shipped.attr("shipped_path")(name));
             },
-            py::arg("path"),
-            "The model in a model file: OSError when it cannot be read, ValueError naming the "
-            "file and the line when it is not a sound model.")
+            py::arg("name"),
+            "shipped(name: str) -> Model\n\n"
+            "A model file that ships with the package, by its name (american-english-0.1): "
+            "wordcode.shipped_models() names them all; ValueError for any other name.")
         .def_static(
             "train",
             [](const py::handle& words, const py::handle& heldOut, const py::handle& threads,
@@ -194,6 +220,8 @@ void bindModel(py::module_& module) {
             },
             py::arg("words"), py::arg("held_out") = 0.2, py::kw_only(),
             py::arg("threads") = py::none(), py::arg("name") = py::none(),
+            "train(words: Iterable[str | bytes] | numpy.ndarray, held_out: float = 0.2, *, "
+            "threads: int | None = None, name: str | None = None) -> Model\n\n"
             "A model trained on words (str or bytes) as wordcode train trains one on a list: "
             "held_out is the share of the unique words kept back to judge each stage by.")
         .def(
@@ -203,12 +231,13 @@ void bindModel(py::module_& module) {
                 files.attr("write_atomically")(path, py::bytes(modelText(model)));
             },
             py::arg("path"),
+            "save(self, path: str | bytes | os.PathLike) -> None\n\n"
             "Writes the model file: in full or not at all, replacing the file only when done.")
-        .def("to_text", &modelText, "The model file's text.")
+        .def("to_text", &modelText, "to_text(self) -> str\n\nThe model file's text.")
         .def_property_readonly(
             "fingerprint",
             [](const PythonModel& model) { return fingerprintText(model.model().fingerprint()); },
-            "The 8 hexadecimal digits that name the table codes were made with.")
+            "The 8 hexadecimal digits (str) that name the table codes were made with.")
         .def_property_readonly(
             "trained_on",
             [](const PythonModel& model) {
@@ -218,11 +247,19 @@ void bindModel(py::module_& module) {
                 }
                 return names;
             },
-            "The names of the word lists the model was trained on, as its file says.")
-        .def("__eq__", &sameTable, py::is_operator())
-        .def("__hash__",
-             [](const PythonModel& model) { return py::int_(model.model().fingerprint()); })
-        .def("__repr__", &shownModel);
+            "The names (list[str]) of the word lists the model was trained on, as its file "
+            "says.")
+        .def("__eq__", &sameTable, py::is_operator(),
+             "__eq__(self, other: object) -> bool\n\nWhether the tables are the same.")
+        .def(
+            "__hash__",
+            [](const PythonModel& model) { return py::int_(model.model().fingerprint()); },
+            "__hash__(self) -> int\n\nThe fingerprint, as a number.")
+        .def("__repr__", &shownModel, "__repr__(self) -> str")
+        .def("__reduce__", &reduced,
+             "__reduce__(self) -> tuple\n\n"
+             "For pickle: the built-in model comes back as itself, any other from its model "
+             "file's text, with the same fingerprint and lists.");
 }
 
 }  // namespace wordcode::python

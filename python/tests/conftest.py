@@ -7,6 +7,8 @@ from pathlib import Path
 import pytest
 from hypothesis import settings
 
+import wordcode
+
 REPO = Path(__file__).resolve().parents[2]
 
 # No example database in the source tree: every run draws anew.
@@ -35,3 +37,11 @@ def cli(wordcode_binary):
 
     run.binary = wordcode_binary
     return run
+
+
+@pytest.fixture(scope="session")
+def trained_model():
+    """A model trained on a sample of Italian: one that must travel by its table."""
+    with open("/usr/share/dict/italian", encoding="utf-8") as file:
+        words = [line.rstrip("\n") for line in file][::40]
+    return wordcode.Model.train(words, held_out=0.2, name="italian sample")

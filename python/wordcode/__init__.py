@@ -5,23 +5,28 @@ the wordcode command codes a line. Every function takes model=, a
 wordcode.Model; without it the built-in model codes.
 """
 
+from typing import Dict, Iterable, List, Optional, SupportsIndex, Union
+
+import numpy
+
+from . import _core, _series
 from ._core import (
     Model,
     __version__,
     check,
     collisions,
     decode,
-    decode_many,
     encode,
-    encode_many,
     exact,
     fits,
 )
+from ._shipped import shipped_models
 
 __all__ = [
     "Model",
     "__version__",
     "check",
+    "check_many",
     "collisions",
     "decode",
     "decode_many",
@@ -29,4 +34,56 @@ __all__ = [
     "encode_many",
     "exact",
     "fits",
+    "shipped_models",
 ]
+
+
+# What the batch functions take and give, for help() and type checkers; a
+# pandas Series is named in their docstrings, since pandas need not be there.
+Words = Union[Iterable[Union[str, bytes]], numpy.ndarray]
+Codes = Union[Iterable[SupportsIndex], numpy.ndarray]
+
+
+def encode_many(words: Words, *, model: Optional[Model] = None) -> numpy.ndarray:
+    """The codes of many words, as encode gives them, on the batch coder.
+
+    words: any sequence or iterable of str or bytes, a numpy array of dtype
+    U, S or object, or a pandas Series of str or bytes. Gives a numpy array
+    of uint32, of the words' shape when they come as a numpy array; for a
+    Series, a Series of uint32 with its index and name.
+    """
+    _series.refuse_frame(words)
+    if _series.is_series(words):
+        codes = _core.encode_many(_series.values_of(words), model=model)
+        return _series.like(words, codes, "uint32")
+    return _core.encode_many(words, model=model)
+
+
+def decode_many(codes: Codes, keep_padding: bool = False, *,
+                model: Optional[Model] = None) -> List[str]:
+    """The texts of many codes, as decode gives them, on the batch coder.
+
+    codes: any sequence or iterable of integers, a numpy array of any
+    integer dtype, or a pandas Series of integers. Gives a list of str; for
+    a Series, a Series of str (dtype object) with its index and name.
+    """
+    _series.refuse_frame(codes)
+    if _series.is_series(codes):
+        texts = _core.decode_many(_series.values_of(codes), keep_padding, model=model)
+        return _series.like(codes, texts, object)
+    return _core.decode_many(codes, keep_padding, model=model)
+
+
+def check_many(words: Words, *, model: Optional[Model] = None) -> Dict[str, numpy.ndarray]:
+    """check's figures for many words: a dict of numpy arrays, one item each per word.
+
+    Keys: code (uint32), fits, exact and empty (bool), bits (float64), each
+    item exactly what check gives for the word; the arrays have the words'
+    shape when they come as a numpy array. Words as for encode_many; a
+    Series gives plain arrays too, in its order (pandas.DataFrame(result,
+    index=series.index) makes a frame of them).
+    """
+    _series.refuse_frame(words)
+    if _series.is_series(words):
+        words = _series.values_of(words)
+    return _core.check_many(words, model=model)

@@ -1,0 +1,109 @@
+"""What a data user hands the batch functions: pandas Series, and check_many's arrays."""
+
+import subprocess
+import sys
+
+import numpy as np
+import pandas as pd
+import pytest
+from hypothesis import given, settings
+
+import wordcode
+from strategies import word_lists
+
+FIELDS = {"code": np.uint32, "fits": np.bool_, "exact": np.bool_, "empty": np.bool_,
+          "bits": np.float64}
+WORDS = ["apple", "Zeus", "", "C++", "Ärger", ".", "communication", "x" * 5000]
+
+
+@pytest.fixture(scope="module", params=["built-in", "0.1", "trained"])
+def model(request, trained_model):
+    return {"built-in": None, "0.1": wordcode.Model.shipped("american-english-0.1"),
+            "trained": trained_model}[request.param]
+
+
+def as_checked(result, position):
+    """check_many's items at a position, in check's form."""
+    return {"code": f"{int(result['code'][position]):08X}",
+            **{name: result[name][position].item() for name in ("fits", "exact", "empty", "bits")}}
+
+
+@settings(max_examples=40, deadline=None)
+@given(word_lists)
+def test_check_many_gives_what_check_gives(model, words):
+    # Enough of them for the batch to be checked without the lock, too.
+    for batch in (words, words * (300 // len(words) + 1)):
+        result = wordcode.check_many(batch, model=model)
+        assert {name: array.dtype for name, array in result.items()} == {
+            name: np.dtype(dtype) for name, dtype in FIELDS.items()}
+        assert all(array.shape == (len(batch),) for array in result.values())
+        for position, word in enumerate(batch):
+            expected = wordcode.check(word, model=model)
+            del expected["word"], expected["decoded"]
+            assert as_checked(result, position) == expected
+
+
+def test_check_many_keeps_an_arrays_shape():
+    words = np.array([["apple", "C++"], ["", "."], ["Zeus", "x" * 40]])
+    result = wordcode.check_many(words)
+    flat = wordcode.check_many(words.ravel().tolist())
+    for name, array in result.items():
+        assert array.shape == (3, 2) and array.ravel().tolist() == flat[name].tolist()
+    assert all(array.shape == (0,) for array in wordcode.check_many([]).values())
+    with pytest.raises(TypeError, match=r"^item 1: a word is a str or bytes, not int$"):
+        wordcode.check_many(["apple", 3])
+
+
+def test_a_series_gives_a_series_with_its_index_and_name():
+    words = pd.Series(WORDS, index=[f"row{n}" for n in range(len(WORDS))], name="names")
+    codes = wordcode.encode_many(words)
+    assert isinstance(codes, pd.Series) and codes.dtype == np.uint32
+    assert codes.index.equals(words.index) and codes.name == "names"
+    assert codes.tolist() == wordcode.encode_many(WORDS).tolist()
+    texts = wordcode.decode_many(codes, keep_padding=True)
+    assert isinstance(texts, pd.Series) and texts.dtype == object
+    assert texts.index.equals(words.index) and texts.name == "names"
+    assert texts.tolist() == wordcode.decode_many(codes.tolist(), keep_padding=True)
+
+
+@pytest.mark.parametrize("form", [
+    lambda words: pd.Series(words, dtype="string"),
+    lambda words: pd.Series(words, dtype="category"),
+    lambda words: pd.Series([word.encode() for word in words]),
+    lambda words: pd.Series(words, index=range(len(words), 0, -1))[::-1],  # index not in order
+], ids=["string", "category", "bytes", "reversed"])
+def test_every_series_of_words_codes_alike(form):
+    series = form(WORDS)
+    expected = [wordcode.encode(word) for word in series]
+    assert wordcode.encode_many(series).tolist() == expected
+    assert wordcode.check_many(series)["code"].tolist() == expected
+
+
+@pytest.mark.parametrize("codes", [
+    pd.Series([0x305C7C6B, 0], dtype="int64"), pd.Series([0x305C7C6B, 0], dtype="uint32"),
+    pd.Series([0x305C7C6B, 0], dtype="Int64"),
+], ids=["int64", "uint32", "Int64"])
+def test_every_series_of_codes_decodes_alike(codes):
+    assert wordcode.decode_many(codes).tolist() == ["apple", ""]
+
+
+@pytest.mark.parametrize("series, call, message", [
+    (pd.Series(["apple", None]), wordcode.encode_many, r"^item 1: a word is a str or bytes, not NoneType$"),
+    (pd.Series(["apple", float("nan")]), wordcode.check_many, r"^item 1: a word is a str or bytes, not float$"),
+    (pd.Series(["apple", pd.NA], dtype="string"), wordcode.encode_many, r"^item 1: .*NAType$"),
+    (pd.Series([1, pd.NA], dtype="Int64"), wordcode.decode_many, r"^item 1: .*NAType$"),
+    (pd.DataFrame({"name": ["apple"]}), wordcode.encode_many, "^a DataFrame holds columns"),
+    (pd.DataFrame({"code": [1]}), wordcode.decode_many, "^a DataFrame holds columns"),
+    (pd.DataFrame({"name": ["apple"]}), wordcode.check_many, "^a DataFrame holds columns"),
+], ids=["None", "NaN", "NA word", "NA code", "frame to encode", "frame to decode", "frame to check"])
+def test_what_a_series_cannot_code(series, call, message):
+    with pytest.raises(TypeError, match=message):
+        call(series)
+
+
+def test_the_package_imports_no_pandas():
+    program = ("import sys, wordcode; wordcode.encode_many(['a']); wordcode.check_many(['a']); "
+               "wordcode.decode_many([0]); print('pandas' in sys.modules)")
+    shown = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                           check=True).stdout
+    assert shown == "False\n"
