@@ -19,6 +19,10 @@ foreach(part ${WORDCODE_LIBRARY_PARTS})
   endif()
 endforeach()
 
+# The trainer runs on threads; the package is found here as well, since an
+# imported target is seen only below the directory that found it.
+find_package(Threads REQUIRED)
+
 # add_wordcode_library(TARGET TYPE): the parts' objects as one library, with
 # the include paths the parts have, built and installed.
 function(add_wordcode_library target type)
@@ -27,7 +31,6 @@ function(add_wordcode_library target type)
     $<BUILD_INTERFACE:${WORDCODE_STAGED_INCLUDE}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${target} INTERFACE cxx_std_17)
-  # The trainer runs on threads.
   target_link_libraries(${target} PRIVATE Threads::Threads)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME wordcode
