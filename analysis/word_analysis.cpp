@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compile_time.h"
 #include "model_statistics.h"
 #include "normalization.h"
 
@@ -19,20 +20,7 @@ std::string_view withoutPadding(std::string_view text) {
 }
 
 bool isExact(std::string_view word, std::string_view decoded) {
-    decoded = withoutPadding(decoded);
-    if (word.size() != decoded.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        auto byte = static_cast<unsigned char>(word[i]);
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<unsigned char>(byte + ('a' - 'A'));
-        }
-        if (byte != static_cast<unsigned char>(decoded[i])) {
-            return false;
-        }
-    }
-    return true;
+    return isExactText(word, decoded);
 }
 
 std::string keyOf(const WordCoder& coder, std::string_view word) {

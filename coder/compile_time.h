@@ -32,17 +32,10 @@ constexpr std::uint32_t codeOf(std::string_view word) {
     return codeOf(kContextModel, word);
 }
 
-// Whether the word comes back exactly: its code's text as the report's
-// 20-byte buffer holds it, without its padding spaces, is the word with
-// upper case folded to lower case (wordcode check's "exact").
-constexpr bool isExactWord(const ContextTable& table, std::string_view word) {
-    word = wordBeforeNul(word);
-    char decoded[kDecodeCapacity] = {};
-    decodeWalkOf(table, codeOf(table, word), decoded, kDecodeCapacity);
-    std::size_t length = 0;
-    while (decoded[length] != '\0') {
-        ++length;
-    }
+// Whether decoded, its padding spaces removed, is the word with upper case
+// folded to lower case: the word comes back exactly (wordcode check's "exact").
+constexpr bool isExactText(std::string_view word, std::string_view decoded) {
+    std::size_t length = decoded.size();
     while (length > 0 && decoded[length - 1] == ' ') {
         --length;
     }
@@ -59,6 +52,19 @@ constexpr bool isExactWord(const ContextTable& table, std::string_view word) {
         }
     }
     return true;
+}
+
+// Whether the word comes back exactly from its code's text as the report's
+// 20-byte buffer holds it.
+constexpr bool isExactWord(const ContextTable& table, std::string_view word) {
+    word = wordBeforeNul(word);
+    char decoded[kDecodeCapacity] = {};
+    decodeWalkOf(table, codeOf(table, word), decoded, kDecodeCapacity);
+    std::size_t length = 0;
+    while (decoded[length] != '\0') {
+        ++length;
+    }
+    return isExactText(word, std::string_view(decoded, length));
 }
 
 #if __cplusplus >= 202002L
