@@ -95,15 +95,6 @@ std::string shownText(std::string_view bytes) {
     return shown;
 }
 
-std::size_t shownWidth(std::string_view shown) {
-    std::size_t width = 0;
-    for (const char c : shown) {
-        // Count every byte but UTF-8 continuation bytes.
-        width += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
-    }
-    return width;
-}
-
 std::string jsonString(std::string_view bytes) {
     std::string out = "\"";
     forEachCharacter(bytes, [&](std::string_view character, bool valid) {

@@ -23,9 +23,6 @@ namespace wordcode {
 // For text output.
 std::string shownText(std::string_view bytes);
 
-// The columns that shownText's result takes: one per character.
-std::size_t shownWidth(std::string_view shown);
-
 // A JSON string literal, quotes included.
 std::string jsonString(std::string_view bytes);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "display_columns.h"
 #include "hex_code.h"
 #include "item_source.h"
 #include "shown_text.h"
@@ -22,10 +23,11 @@ std::string symbolText(unsigned char symbol) {
     return symbol == ' ' ? std::string("space") : std::string(1, static_cast<char>(symbol));
 }
 
-// The word in its column, padded by the characters it shows, not its bytes.
+// The word in its column, padded by the columns it takes on a terminal, not
+// its bytes; a word as wide as the column or wider is followed by one space.
 std::string wordColumn(std::string_view word) {
     std::string shown = shownText(word);
-    const std::size_t width = shownWidth(shown);
+    const std::size_t width = displayColumns(shown);
     if (width < kWordColumn) {
         shown.append(kWordColumn - width, ' ');
     }

@@ -5,9 +5,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace wordcode::cli {
 
@@ -29,14 +27,6 @@ private:
     Clock::time_point start_;
     Clock::time_point last_;
 };
-
-// The columns text takes on a terminal: 2 for a wide (East Asian) character,
-// 0 for a combining mark, 1 for any other character or stray byte.
-std::size_t displayColumns(std::string_view text);
-
-// The longest start of text that takes at most columns columns, never cut
-// inside a UTF-8 character.
-std::string_view cutToColumns(std::string_view text, std::size_t columns);
 
 // Wipes the progress line, if one is showing, before a message is written.
 void clearProgressLine();

@@ -18,7 +18,9 @@ installed when it is this build's extension, and skip (77) when it is not.
 They start PostgreSQL 15 from the installed binaries in a temporary
 directory (initdb, then pg_ctl start on a Unix socket in that directory
 only), as the user nobody when run as root since the server refuses to run
-as root, and always stop it and remove the directory.
+as root, and always stop it and remove the directory. While they run, they
+hold a lock (LOCK_FILE) that every build tree's copy of them takes, so that
+no other installs its extension under the server meanwhile.
 
 server compares every function with wordcode, runs the README's psql
 session and compares what it prints; measure prints the rows a second of
@@ -26,6 +28,7 @@ UPDATE t SET code = wordcode_encode(name) on N generated words.
 """
 
 import argparse
+import fcntl
 import json
 import os
 import pathlib
@@ -41,6 +44,9 @@ import time
 
 SKIP = 77
 TIMEOUT = 120  # seconds for any one command, well below ctest's limit
+# A fixed path, the same for every build tree and user: the directories it
+# guards are the system's.
+LOCK_FILE = ("/run/lock" if os.path.isdir("/run/lock") else "/tmp") + "/wordcode-postgresql.lock"
 MODEL_01 = "american-english-0.1"
 FORMS_WITH_MODEL = [
     "wordcode_encode('a', {})",
@@ -142,7 +148,9 @@ class Server:
 
     def __init__(self, bindir):
         self.bindir = bindir
-        self.dir = tempfile.mkdtemp(prefix="wordcode-pg-")
+        # In /tmp whatever TMPDIR says: the socket's path there must stay
+        # short (108 bytes at most) and the user nobody must reach it.
+        self.dir = tempfile.mkdtemp(prefix="wordcode-pg-", dir="/tmp")
         self.as_user = []
         if os.geteuid() == 0:
             nobody = pwd.getpwnam("nobody")
@@ -351,7 +359,21 @@ def check_readme(server, readme):
     print("readme: the psql session prints what README.md shows")
 
 
+def holding_the_install_lock(action):
+    """action() while no other build tree installs into or serves from the system's directories."""
+    descriptor = os.open(LOCK_FILE, os.O_RDWR | os.O_CREAT, 0o666)
+    try:
+        fcntl.flock(descriptor, fcntl.LOCK_EX)
+        return action()
+    finally:
+        os.close(descriptor)  # and the lock with it
+
+
 def with_server(places, body):
+    return holding_the_install_lock(lambda: serve(places, body))
+
+
+def serve(places, body):
     if not install_extension(places):
         return SKIP
     server = Server(places.bindir)

@@ -243,9 +243,34 @@ std::vector<Case> cases() {
          {"check", "a", "\xE6\x97\xA5\xE6\x9C\xAC", "--", "."},
          "",
          "a                    297CC832  exact              <a   >                  4.2 bits\n"
-         "\xE6\x97\xA5\xE6\x9C\xAC                   00000000  nothing to code    <   >      "
+         "\xE6\x97\xA5\xE6\x9C\xAC                 00000000  nothing to code    <   >      "
          "             0.0 bits\n"
          ".                    00000000  nothing to code    <   >                   0.0 bits\n",
+         "^$",
+         1},
+        // The code column starts where the terminal shows it for every word:
+        // a wide character takes two columns, a combining mark none, a byte
+        // that is not text one (as "?"). A word as wide as its column or
+        // wider is followed by one space.
+        {"check pads each word by the columns it takes on a terminal",
+         {"check", "apple", "\xE6\x97\xA5\xE6\x9C\xAC", "e\xCC\x81te", "ab\xFF",
+          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5",
+          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC"},
+         "",
+         "apple                305C7C6B  exact              <apple  >              19.3 bits\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC                 00000000  nothing to code    <   >      "
+         "             0.0 bits\n"
+         "e\xCC\x81te                  68576FBF  fits after folding <e  te>                32.0 "
+         "bits\n"
+         "ab?                  36915204  fits after folding <ab  >                 10.5 bits\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5 00000000  nothing to code    <   >"
+         "                   0.0 bits\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC 00000000  nothing to "
+         "code    <   >                   0.0 bits\n",
          "^$",
          1},
         {"check --json marks a word with nothing to code",

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "display_columns.h"
 #include "hex_code.h"
 #include "library_names.h"
 #include "line_reader.h"
@@ -245,7 +246,7 @@ TEST(ShownText, OneRuleForEachKindOfOutput) {
         EXPECT_EQ(jsonString(c.bytes), c.json);
         EXPECT_EQ(quotedBytes(c.bytes), c.message);
     }
-    EXPECT_EQ(shownWidth(shownText("Faberg\xC3\xA9")), 7U);
+    EXPECT_EQ(displayColumns(shownText("Faberg\xC3\xA9")), 7U);
     // Written out rather than summed: g++ 12 at -m32 warns falsely on "x" + std::string.
     EXPECT_EQ(quotedBytes(std::string(50, 'q')), "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\"...");
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{

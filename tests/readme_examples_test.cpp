@@ -1,7 +1,8 @@
 // The examples in the README and in the man page run as shown: every
 // "$ wordcode ..." block is run from the repository root, with the built
-// programs first on PATH, and prints exactly the text under it. Figures of
-// time and of the machine (seconds, thread counts) are the one exception.
+// programs first on PATH and /tmp a directory of its own, and prints
+// exactly the text under it. Figures of time and of the machine (seconds,
+// thread counts) are the one exception.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -75,15 +76,28 @@ std::string withoutMachineFigures(const std::string& text) {
     return std::regex_replace(masked, std::regex("\"threads\": [0-9]+"), "\"threads\": #");
 }
 
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 void runExamples(const std::vector<Example>& examples) {
     ASSERT_FALSE(examples.empty());
+    // The sessions' /tmp is this test process's own directory, so that runs
+    // at the same time (the other document's, another checkout's) never
+    // share the files they write there; it reads as /tmp in what they print.
+    const std::string privateTmp = testing::TempDir();
     for (const Example& example : examples) {
         SCOPED_TRACE(example.where);
         // The whole block in one shell, so that "echo $?" sees the command before it.
-        const std::string script =
-            "cd '" REPO_ROOT "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" + example.script + "} 2>&1";
+        const std::string script = "cd '" REPO_ROOT "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" +
+                                   replacedAll(example.script, "/tmp/", privateTmp) + "} 2>&1";
         const ProgramRun run = runProgram("/bin/sh", {"-c", script});
-        EXPECT_EQ(withoutMachineFigures(run.out), withoutMachineFigures(example.expected))
+        EXPECT_EQ(withoutMachineFigures(replacedAll(run.out, privateTmp, "/tmp/")),
+                  withoutMachineFigures(example.expected))
             << example.script;
     }
 }

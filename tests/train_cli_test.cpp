@@ -27,12 +27,16 @@
 
 namespace {
 
-const std::string kWork = testing::TempDir() + "train_cli_";
+// Where the tests write; TempDir() is this process's own directory, known
+// only once main has made it.
+std::string work() {
+    return testing::TempDir() + "train_cli_";
+}
 constexpr const char* kSentinel = "sentinel\n";
 
-// The tests run in parallel processes: each writes files of its own.
+// Each test writes files of its own.
 std::string outputPath() {
-    return kWork + testing::UnitTest::GetInstance()->current_test_info()->name() + ".model";
+    return work() + testing::UnitTest::GetInstance()->current_test_info()->name() + ".model";
 }
 
 bool exists(const std::string& path) {
@@ -106,7 +110,7 @@ ProgramRun runUnprivileged(const std::string& directory, const std::vector<std::
 
 // A directory every user may write in; sticky when asked, as /tmp is.
 std::string sharedDirectory(const std::string& name, bool sticky) {
-    const std::string directory = kWork + name;
+    const std::string directory = work() + name;
     std::filesystem::remove_all(directory);
     std::filesystem::create_directory(directory);
     chmod(directory.c_str(), sticky ? 01777 : 0777);
@@ -130,10 +134,10 @@ struct BadTraining {
 
 std::vector<BadTraining> badTrainings() {
     const std::string help = "\nRun 'wordcode train --help' for usage.\n";
-    const std::string missing = kWork + "missing.txt";
-    const std::string empty = kWork + "empty.txt";
+    const std::string missing = work() + "missing.txt";
+    const std::string empty = work() + "empty.txt";
     writeFile(empty, "\n\r\n");
-    writeFile(kWork + "one.txt", "pear\n");  // held out at 90 %
+    writeFile(work() + "one.txt", "pear\n");  // held out at 90 %
     return {
         {"no list", {}, "wordcode: train needs at least one word list" + help},
         {"a format that is not one",
@@ -161,8 +165,8 @@ std::vector<BadTraining> badTrainings() {
          {testing::TempDir()},
          "wordcode: " + testing::TempDir() + ": read error: Is a directory\n"},
         {"a name that is not plain",
-         {kWork + "my:list"},
-         "wordcode: \"" + kWork + "my:list\": No such file or directory\n"},
+         {work() + "my:list"},
+         "wordcode: \"" + work() + "my:list\": No such file or directory\n"},
         {"a keyword for a name",
          {"--format", "cpp", "--name", "acme::class", FRUIT_WORDS_PATH},
          "wordcode: --name: \"acme::class\" is not a C++ name: \"class\" is a keyword" + help},
@@ -201,7 +205,7 @@ std::vector<BadTraining> badTrainings() {
          {"--name", "kNames", FRUIT_WORDS_PATH},
          "wordcode: --name: only C++ source (--format cpp or hpp) names its table" + help},
         {"every word held out",
-         {"--held-out", "90", kWork + "one.txt"},
+         {"--held-out", "90", work() + "one.txt"},
          "wordcode: no words left to train on: the one word is held out\n"},
     };
 }
@@ -242,7 +246,7 @@ TEST(Train, AFailedWriteIsNeverSuccess) {
                    OutputTarget::Closed);
     EXPECT_EQ(closed.status, 2);
     EXPECT_FALSE(exists(output));
-    const std::string nowhere = kWork + "no-such-dir/out.model";
+    const std::string nowhere = work() + "no-such-dir/out.model";
     const ProgramRun noDirectory =
         runProgram(WORDCODE_PATH, {"train", "--output", nowhere, FRUIT_WORDS_PATH});
     EXPECT_EQ(noDirectory.status, 2);
@@ -311,8 +315,8 @@ TEST(Train, AnOutputThatCannotBeReplacedIsKnownAtOnce) {
 // pointing at the file it names, the mode stays, and a file that is not a
 // regular one (here a FIFO) is written, never replaced.
 TEST(Train, TheOutputIsReplacedAsAWholeAndNothingElseIs) {
-    const std::string target = kWork + "target.model";
-    const std::string link = kWork + "link.model";
+    const std::string target = work() + "target.model";
+    const std::string link = work() + "link.model";
     writeFile(target, kSentinel);
     chmod(target.c_str(), 0640);
     writeFile(target + ".tmp", kSentinel);
@@ -329,8 +333,8 @@ TEST(Train, TheOutputIsReplacedAsAWholeAndNothingElseIs) {
     EXPECT_TRUE(wordcode::loadModelFile(target).model);
     EXPECT_EQ(readFile(target + ".tmp"), kSentinel);
     // A dangling link gets its file made, and stays a link.
-    const std::string dangling = kWork + "dangling.model";
-    const std::string made = kWork + "made.model";
+    const std::string dangling = work() + "dangling.model";
+    const std::string made = work() + "made.model";
     std::remove(dangling.c_str());
     std::remove(made.c_str());
     ASSERT_EQ(symlink(made.c_str(), dangling.c_str()), 0);
@@ -340,7 +344,7 @@ TEST(Train, TheOutputIsReplacedAsAWholeAndNothingElseIs) {
     EXPECT_TRUE(S_ISLNK(linkStatus.st_mode));
     EXPECT_TRUE(wordcode::loadModelFile(made).model);
 
-    const std::string fifo = kWork + "fifo.model";
+    const std::string fifo = work() + "fifo.model";
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     StartedProgram trainer =
@@ -357,7 +361,7 @@ TEST(Train, TheOutputIsReplacedAsAWholeAndNothingElseIs) {
 // A faulty line is reported as every command reports one, the table is
 // made of the rest, and the status says that input was bad.
 TEST(Train, FaultyLinesAreReportedAndSkipped) {
-    const std::string list = kWork + "faulty.txt";
+    const std::string list = work() + "faulty.txt";
     writeFile(list, std::string("\xEF\xBB\xBF") + "apple\n" + std::string(5000, 'x') +
                         std::string("\nba\0d\npear\n", 11));
     const ProgramRun run = runProgram(WORDCODE_PATH, {"train", "--held-out", "0", "--json", list});
@@ -475,7 +479,7 @@ TEST(Train, ShowExportsATableThatLoadsBackAsItWas) {
 std::string italianSample() {
     std::ifstream in("/usr/share/dict/italian");
     EXPECT_TRUE(in) << "/usr/share/dict/italian is missing: run tools/install-deps.sh as root";
-    const std::string path = kWork + "italian.txt";
+    const std::string path = work() + "italian.txt";
     std::ofstream out(path);
     std::size_t line = 0;
     for (std::string word; std::getline(in, word); ++line) {
@@ -498,7 +502,7 @@ std::size_t jsonNumber(const std::string& json, const std::string& key) {
 // definition's walks over it do.
 TEST(Train, ATrainedModelGainsOnHeldOutWordsAndCodesAsTheDefinition) {
     const std::string list = italianSample();
-    const std::string modelPath = kWork + "italian.model";
+    const std::string modelPath = work() + "italian.model";
     const ProgramRun trained =
         runProgram(WORDCODE_PATH, {"train", "--json", "--output", modelPath, list});
     ASSERT_EQ(trained.status, 0) << trained.err;
