@@ -1,7 +1,9 @@
-"""Every --json output writes exactly the keys docs/cli.md documents for it,
-with the types it documents: each "JSON keys of `COMMAND`" table is run on
-a small fixture and the keys written (nested ones by their path) are
-compared with the table's both ways.
+"""docs/cli.md and the man page agree with wordcode: every --json output
+writes exactly the keys docs/cli.md documents for it, with the types it
+documents (each "JSON keys of `COMMAND`" table is run on a small fixture
+and the keys written, nested ones by their path, are compared with the
+table's both ways); the man page names every one of those keys; and both
+documents name every option that each command's --help lists.
 
 Run by CTest with WORDCODE_BINARY (the built wordcode) and REPO_ROOT set."""
 
@@ -14,6 +16,9 @@ import subprocess
 import pytest
 
 REPO = pathlib.Path(os.environ["REPO_ROOT"])
+MAN_PAGE = REPO / "cli" / "wordcode.1.in"
+COMMANDS = ["encode", "decode", "check", "collisions", "stats", "model", "train", "sweep",
+            "help"]
 WORDCODE = os.environ["WORDCODE_BINARY"]
 FRUIT = str(REPO / "examples" / "fruit.txt")
 COLLIDING = str(REPO / "tests" / "data" / "collision_words.txt")
@@ -132,3 +137,40 @@ def test_the_keys_written_are_the_keys_documented(command, tmp_path):
         f"documented but not written: {sorted(set(documented) - unseen - set(seen))}")
     for path, types in seen.items():
         assert types <= documented[path], f"{path} is written as {types}, documented as {documented[path]}"
+
+
+def man_text():
+    # The man page escapes each hyphen as \-.
+    return MAN_PAGE.read_text().replace("\\-", "-")
+
+
+def test_the_man_page_names_every_documented_key():
+    man = man_text()
+    names = {re.sub(r"[\[\]{}]", "", part) for table in documented_tables().values()
+             for path in table for part in path.split(".")}
+    missing = sorted(name for name in names if not re.search(rf"\b{name}\b", man))
+    assert not missing, f"the man page does not name these JSON keys: {missing}"
+
+
+def options_of(command):
+    result = subprocess.run([WORDCODE, command, "--help"], capture_output=True, text=True,
+                            check=True)
+    return set(re.findall(r"^ +(?:-\w,)?(--[\w-]+)", result.stdout, flags=re.M))
+
+
+def cli_section(command):
+    text = (REPO / "docs" / "cli.md").read_text()
+    match = re.search(rf"^### {command}\n(.*?)(?=^##)", text, flags=re.M | re.S)
+    assert match, f"docs/cli.md has no section for {command}"
+    return match.group(1)
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+def test_both_documents_name_every_option(command):
+    options = options_of(command)
+    assert "--help" in options
+    shared = (REPO / "docs" / "cli.md").read_text().split("### Options of several commands")[1]
+    in_cli = cli_section(command) + shared
+    man = man_text()
+    assert not sorted(o for o in options if o not in in_cli), f"docs/cli.md, {command}"
+    assert not sorted(o for o in options if o not in man), f"the man page, {command}"
