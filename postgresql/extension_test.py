@@ -2,7 +2,7 @@
 """The PostgreSQL extension: its install rules, and its functions in a server.
 
   extension_test.py install-rules PLACES
-  extension_test.py server PLACES --wordcode WORDCODE --readme README.md
+  extension_test.py server PLACES --wordcode WORDCODE --session docs/sql.md
   extension_test.py measure PLACES [--rows N]
 
 PLACES: --bindir, --pkglibdir, --sharedir (pg_config's), --build-dir,
@@ -22,8 +22,8 @@ as root, and always stop it and remove the directory. While they run, they
 hold a lock (LOCK_FILE) that every build tree's copy of them takes, so that
 no other installs its extension under the server meanwhile.
 
-server compares every function with wordcode, runs the README's psql
-session and compares what it prints; measure prints the rows a second of
+server compares every function with wordcode, runs the psql session of
+docs/sql.md and compares what it prints; measure prints the rows a second of
 UPDATE t SET code = wordcode_encode(name) on N generated words.
 """
 
@@ -334,12 +334,12 @@ def check_errors(server, places, broken):
           + "with the loader's message (22023), and NULL")
 
 
-def readme_session(readme):
-    """The README's psql session: the text psql reads, and what it prints then
+def documented_session(document):
+    """The document's psql session: the text psql reads, and what it prints then
     (psql -a echoes each line it reads, and the prompts are left out)."""
-    text = pathlib.Path(readme).read_text()
+    text = pathlib.Path(document).read_text()
     blocks = re.findall(r"^```psql\n(.*?)^```$", text, re.S | re.M)
-    expect(len(blocks) == 1, f"README.md has {len(blocks)} psql sessions, not 1")
+    expect(len(blocks) == 1, f"{document} has {len(blocks)} psql sessions, not 1")
     prompt = re.compile(r"^wordcode[=-]# ")
     lines = blocks[0].split("\n")[:-1]
     statements = [prompt.sub("", line) for line in lines if prompt.match(line)]
@@ -347,16 +347,16 @@ def readme_session(readme):
     return "".join(s + "\n" for s in statements), "".join(p + "\n" for p in printed)
 
 
-def check_readme(server, readme):
-    statements, wanted = readme_session(readme)
+def check_documented_session(server, document):
+    statements, wanted = documented_session(document)
     server.psql("CREATE DATABASE wordcode;", "postgres")
     result = server.command("psql", "-X", "-a", "-h", server.dir, "-U", "wordcode", "-d",
                             "wordcode", input=statements, stderr=subprocess.STDOUT, check=False)
-    # psql pads header lines with spaces at their end, which the README leaves out.
+    # psql pads header lines with spaces at their end, which the document leaves out.
     got = re.sub(r" +$", "", result.stdout, flags=re.M)
     if got != wanted:
-        raise Failure(f"the README's psql session prints otherwise:\n{got}")
-    print("readme: the psql session prints what README.md shows")
+        raise Failure(f"the psql session of {document} prints otherwise:\n{got}")
+    print(f"session: the psql session prints what {document} shows")
 
 
 def holding_the_install_lock(action):
@@ -415,7 +415,7 @@ def check_server(places):
         words = generated_words(3000, seed=15)
         server.psql("CREATE TABLE words (id int PRIMARY KEY, name text); INSERT INTO words VALUES "
                     + ",".join(f"({i}, {sql_text(w)})" for i, w in enumerate(words)) + ";")
-        check_readme(server, places.readme)
+        check_documented_session(server, places.session)
         check_coding(server, places, work, words, model_file)
         check_index(server, places, work, words)
         check_parallel(server, places, work, words)
@@ -455,7 +455,7 @@ def main():
     for place in ["bindir", "pkglibdir", "sharedir", "build-dir", "module", "script"]:
         parser.add_argument(f"--{place}", required=True)
     parser.add_argument("--wordcode")
-    parser.add_argument("--readme")
+    parser.add_argument("--session")
     parser.add_argument("--rows", type=int, default=1000000)
     places = parser.parse_args()
     if places.mode == "install-rules":
@@ -469,8 +469,8 @@ def main():
         finally:
             shutil.rmtree(work, ignore_errors=True)
     if places.mode == "server":
-        if not places.wordcode or not places.readme:
-            parser.error("server needs --wordcode and --readme")
+        if not places.wordcode or not places.session:
+            parser.error("server needs --wordcode and --session")
         return check_server(places)
     return measure(places)
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the module in a fresh virtual environment exactly as the README
-# says, and runs its tests against the wordcode binary.
+# Builds the module in a fresh virtual environment exactly as
+# docs/python.md says, and runs its tests against the wordcode binary.
 #   python/run-tests.sh VENV WORDCODE
 # VENV is made anew: it must not exist, or be a virtual environment.
 # Debian's own interpreter: another python3 first on PATH cannot see

@@ -1,10 +1,13 @@
-// The examples in the README and in the man page run as shown: every
-// "$ wordcode ..." block is run from the repository root, with the built
-// programs first on PATH and /tmp a directory of its own, and prints
-// exactly the text under it. Figures of time and of the machine (seconds,
-// thread counts) are the one exception.
+// The examples in the README, in the manual (docs/*.md) and in the man page
+// run as shown: every "$ wordcode ..." block is run from the repository
+// root, with the built programs first on PATH and /tmp a directory of its
+// own, and prints exactly the text under it. Figures of time and of the
+// machine (seconds, thread counts) are the one exception. The README stays
+// short and leads to every document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -105,6 +108,37 @@ void runExamples(const std::vector<Example>& examples) {
 TEST(Examples, TheReadmeShowsWhatItsCommandsPrint) {
     const auto examples = examplesIn(REPO_ROOT "/README.md", "```console", "```", asIs);
     runExamples(examples);
+}
+
+std::vector<std::filesystem::path> manualFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(REPO_ROOT "/docs")) {
+        if (entry.path().extension() == ".md") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Examples, TheManualShowsWhatItsCommandsPrint) {
+    std::vector<Example> examples;
+    for (const auto& file : manualFiles()) {
+        const auto found = examplesIn(file.string(), "```console", "```", asIs);
+        examples.insert(examples.end(), found.begin(), found.end());
+    }
+    runExamples(examples);
+}
+
+TEST(Examples, TheReadmeIsShortAndLinksEveryDocument) {
+    const std::string readme = readFile(REPO_ROOT "/README.md");
+    EXPECT_LE(std::count(readme.begin(), readme.end(), '\n'), 250);
+    const auto files = manualFiles();
+    EXPECT_FALSE(files.empty());
+    for (const auto& file : files) {
+        const std::string link = "(docs/" + file.filename().string() + ")";
+        EXPECT_NE(readme.find(link), std::string::npos) << "README.md does not link " << link;
+    }
 }
 
 TEST(Examples, TheManPageShowsWhatItsCommandsPrint) {

@@ -1,21 +1,23 @@
-# Fails unless the ```FENCE blocks (```cpp unless told) of README's library
-# section are the EXAMPLES (a list of files), in order, byte for byte, so
-# that the samples readers copy are the programs that are built.
-#   cmake -DREADME=README.md "-DEXAMPLES=examples/consumer/main.cpp;examples/compile_time/main.cpp"
+# Fails unless the ```FENCE blocks (```cpp unless told) of the section
+# "## SECTION" of DOCUMENT are the EXAMPLES (a list of files), in order,
+# byte for byte, so that the samples readers copy are the programs that are
+# built.
+#   cmake -DDOCUMENT=docs/library.md "-DSECTION=The C++ API"
+#         "-DEXAMPLES=examples/consumer/main.cpp;examples/compile_time/main.cpp"
 #         [-DFENCE=c] -P readme_sample.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED FENCE)
   set(FENCE cpp)
 endif()
-file(READ ${README} readme)
-set(heading "\n## Install, package and use as a library\n")
-string(FIND "${readme}" "${heading}" start)
+file(READ ${DOCUMENT} document)
+set(heading "\n## ${SECTION}\n")
+string(FIND "${document}" "${heading}" start)
 if(start EQUAL -1)
-  message(FATAL_ERROR "${README} has no section \"${heading}\"")
+  message(FATAL_ERROR "${DOCUMENT} has no section \"${heading}\"")
 endif()
 string(LENGTH "${heading}" length)
 math(EXPR start "${start} + ${length} - 1")
-string(SUBSTRING "${readme}" ${start} -1 section)
+string(SUBSTRING "${document}" ${start} -1 section)
 string(FIND "${section}" "\n## " end)
 string(SUBSTRING "${section}" 0 ${end} section)
 
@@ -25,7 +27,7 @@ foreach(example ${EXAMPLES})
   file(READ ${example} text)
   string(FIND "${section}" "${fence}" open)
   if(open EQUAL -1)
-    message(FATAL_ERROR "the library section of ${README} has no ${FENCE} block for ${example}")
+    message(FATAL_ERROR "the section of ${DOCUMENT} has no ${FENCE} block for ${example}")
   endif()
   math(EXPR open "${open} + ${fence_length}")
   string(SUBSTRING "${section}" ${open} -1 section)
@@ -34,10 +36,10 @@ foreach(example ${EXAMPLES})
   string(SUBSTRING "${section}" 0 ${close} sample)
   string(SUBSTRING "${section}" ${close} -1 section)
   if(NOT sample STREQUAL text)
-    message(FATAL_ERROR "a ${FENCE} block of ${README} differs from ${example}: copy the file into it")
+    message(FATAL_ERROR "a ${FENCE} block of ${DOCUMENT} differs from ${example}: copy the file into it")
   endif()
 endforeach()
 string(FIND "${section}" "${fence}" extra)
 if(NOT extra EQUAL -1)
-  message(FATAL_ERROR "the library section of ${README} has more ${FENCE} blocks than examples")
+  message(FATAL_ERROR "the section of ${DOCUMENT} has more ${FENCE} blocks than examples")
 endif()

@@ -1,4 +1,4 @@
-"""The README's Python session runs as shown."""
+"""The Python sessions of the manual (docs/python.md) run as shown."""
 
 import doctest
 import os
@@ -7,10 +7,10 @@ import re
 from conftest import REPO
 
 
-def test_the_readme_session(tmp_path, monkeypatch):
-    sessions = re.findall(r"^```pycon\n(.*?)^```$", (REPO / "README.md").read_text(),
+def test_the_manual_session(tmp_path, monkeypatch):
+    sessions = re.findall(r"^```pycon\n(.*?)^```$", (REPO / "docs" / "python.md").read_text(),
                           flags=re.MULTILINE | re.DOTALL)
-    assert sessions, "README.md shows no Python session"
+    assert sessions, "docs/python.md shows no Python session"
     # In a folder of its own, where the session's relative paths lead to the
     # repository's models and what it saves is left behind.
     (tmp_path / "models").symlink_to(REPO / "models")
@@ -18,6 +18,7 @@ def test_the_readme_session(tmp_path, monkeypatch):
     parser = doctest.DocTestParser()
     runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
     for number, session in enumerate(sessions):
-        runner.run(parser.get_doctest(session, {}, f"README session {number + 1}", "README.md", 0))
-    assert runner.failures == 0, "README session output differs: see above"
+        name = f"docs/python.md session {number + 1}"
+        runner.run(parser.get_doctest(session, {}, name, "docs/python.md", 0))
+    assert runner.failures == 0, "docs/python.md session output differs: see above"
     assert os.path.exists("italian.model")

@@ -91,12 +91,12 @@ def test_a_dask_cluster_codes_as_one_process_does(trained_model, hard_cap):
     assert not np.array_equal(expected, wordcode.encode_many(words))
 
 
-def test_the_readme_dask_script(tmp_path):
-    readme = (REPO / "README.md").read_text()
+def test_the_manual_dask_script(tmp_path):
+    readme = (REPO / "docs" / "python.md").read_text()
     found = re.findall(r"^```python\n(.*?)^```\n.*?^```text\n(.*?)^```$", readme,
                        flags=re.MULTILINE | re.DOTALL)
     scripts = [(script, shown) for script, shown in found if "LocalCluster" in script]
-    assert len(scripts) == 1, "README.md shows no Dask script, or more than one"
+    assert len(scripts) == 1, "docs/python.md shows no Dask script, or more than one"
     script, shown = scripts[0]
     assert 'if __name__ == "__main__":' in script
     (tmp_path / "codes_on_dask.py").write_text(script)
@@ -109,6 +109,6 @@ def test_the_readme_dask_script(tmp_path):
         except subprocess.TimeoutExpired:
             os.killpg(run.pid, signal.SIGKILL)
             run.communicate()
-            pytest.fail(f"the README's Dask script took more than {HARD_CAP_SECONDS} s")
+            pytest.fail(f"the manual's Dask script took more than {HARD_CAP_SECONDS} s")
     assert run.returncode == 0, errors
     assert output == shown
