@@ -1,6 +1,6 @@
 // The examples in the README, in the manual (docs/*.md) and in the man page
-// run as shown: every "$ wordcode ..." block is run from the repository
-// root, with the built programs first on PATH and /tmp a directory of its
+// run as shown: every "$ wordcode ..." block is run from a view of the
+// repository root, with the built programs first on PATH and /tmp a directory of its
 // own, and prints exactly the text under it. Figures of time and of the
 // machine (seconds, thread counts) are the one exception. The README stays
 // short and leads to every document.
@@ -87,16 +87,38 @@ std::string replacedAll(std::string text, const std::string& from, const std::st
     return text;
 }
 
+// The sessions run where a user runs them, at the top of a clone with the
+// build in build/, but in a directory of this test process's own that
+// links to each entry of the repository, and build to this build tree
+// (whatever its name or place): what they write there (the models of the
+// recipes) stays out of the sources.
+std::string repositoryView(const std::string& privateTmp) {
+    namespace fs = std::filesystem;
+    const fs::path view = fs::path(privateTmp) / "repository";
+    fs::create_directory(view);
+    for (const auto& entry : fs::directory_iterator(REPO_ROOT)) {
+        const fs::path link = view / entry.path().filename();
+        if (entry.path().filename() != "build" && !fs::exists(fs::symlink_status(link))) {
+            fs::create_symlink(entry.path(), link);
+        }
+    }
+    if (!fs::exists(fs::symlink_status(view / "build"))) {
+        fs::create_directory_symlink(BUILD_DIR, view / "build");
+    }
+    return view.string();
+}
+
 void runExamples(const std::vector<Example>& examples) {
     ASSERT_FALSE(examples.empty());
     // The sessions' /tmp is this test process's own directory, so that runs
     // at the same time (the other document's, another checkout's) never
     // share the files they write there; it reads as /tmp in what they print.
     const std::string privateTmp = testing::TempDir();
+    const std::string view = repositoryView(privateTmp);
     for (const Example& example : examples) {
         SCOPED_TRACE(example.where);
         // The whole block in one shell, so that "echo $?" sees the command before it.
-        const std::string script = "cd '" REPO_ROOT "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" +
+        const std::string script = "cd '" + view + "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" +
                                    replacedAll(example.script, "/tmp/", privateTmp) + "} 2>&1";
         const ProgramRun run = runProgram("/bin/sh", {"-c", script});
         EXPECT_EQ(withoutMachineFigures(replacedAll(run.out, privateTmp, "/tmp/")),
