@@ -14,8 +14,9 @@ from setuptools.command.build_py import build_py
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-# The library parts the module is made of, and the header paths that the
-# generated table includes (<wordcode/word_coder.h>), staged in the build tree.
+# The library parts the module is made of (python/run-tests.sh copies these
+# too), and the header paths that the generated table includes
+# (<wordcode/word_coder.h>), staged in the build tree.
 LIBRARY_PARTS = ["coder", "model", "training", "analysis"]
 PUBLIC_HEADERS = ["coder/word_coder.h", "coder/batch_coder.h", "coder/context_table.h", "model/model.h"]
 # As in the CMake build: warnings are errors.
