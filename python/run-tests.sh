@@ -7,6 +7,7 @@
 # Debian's numpy, pybind11 and pytest.
 # Nothing is written into the sources: the package is built from a copy of
 # what setup.py reads, in VENV/src/wordcode, and the tests run from VENV.
+# WORDCODE_WERROR, when exported, reaches setup.py through pip.
 set -eu
 [ $# -eq 2 ] || { echo "usage: python/run-tests.sh VENV WORDCODE" >&2; exit 2; }
 absolute() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
