@@ -5,6 +5,9 @@
 # VENV is made anew: it must not exist, or be a virtual environment.
 # Debian's own interpreter: another python3 first on PATH cannot see
 # Debian's numpy, pybind11 and pytest.
+# Nothing is written into the sources: the package is built from a copy of
+# what setup.py reads, in VENV/src/wordcode, and the tests run from VENV.
+# WORDCODE_WERROR, when exported, reaches setup.py through pip.
 set -eu
 [ $# -eq 2 ] || { echo "usage: python/run-tests.sh VENV WORDCODE" >&2; exit 2; }
 absolute() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
@@ -17,9 +20,18 @@ fi
 cd "$(dirname "$0")/.."
 rm -rf "$venv"
 /usr/bin/python3 -m venv --system-site-packages "$venv"
-"$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python
+# The parts setup.py builds from, without what an earlier build in place
+# left in python/ (as git ignores it).
+sources=$venv/src/wordcode
+mkdir -p "$sources"
+tar -cf - --exclude=python/build --exclude='python/*.egg-info' --exclude='python/wordcode/*.so' \
+    --exclude=__pycache__ --exclude=.hypothesis \
+    python coder model training analysis models LICENSE CMakeLists.txt | tar -xf - -C "$sources"
+(cd "$sources" && "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python)
 # From the environment's folder, so that the installed package is the one
-# tested and what the tools keep between runs stays out of the sources.
+# tested; no bytecode, cache or Hypothesis folder is written beside the tests.
 tests=$PWD/python/tests
 cd "$venv"
-WORDCODE_BINARY=$wordcode "$venv/bin/python" -m pytest -q -p no:cacheprovider "$tests"
+PYTHONDONTWRITEBYTECODE=1 HYPOTHESIS_STORAGE_DIRECTORY=$venv/.hypothesis \
+    WORDCODE_BUILT_FROM=$sources WORDCODE_BINARY=$wordcode \
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider "$tests"

@@ -14,13 +14,15 @@ from setuptools.command.build_py import build_py
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-# The library parts the module is made of, and the header paths that the
-# generated table includes (<wordcode/word_coder.h>), staged in the build tree.
+# The library parts the module is made of (python/run-tests.sh copies these
+# too), and the header paths that the generated table includes
+# (<wordcode/word_coder.h>), staged in the build tree.
 LIBRARY_PARTS = ["coder", "model", "training", "analysis"]
 PUBLIC_HEADERS = ["coder/word_coder.h", "coder/batch_coder.h", "coder/context_table.h", "model/model.h"]
-# As in the CMake build: warnings are errors.
-WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
-            "-Wsign-conversion", "-Werror"]
+WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion", "-Wsign-conversion"]
+# Warnings are errors for the project's own builds, which set WORDCODE_WERROR
+# as CMake says true; a user's compiler may warn where ours does not.
+CMAKE_TRUE = {"1", "ON", "YES", "TRUE", "Y"}
 
 
 if not (ROOT / "CMakeLists.txt").is_file():
@@ -31,6 +33,11 @@ if not (ROOT / "CMakeLists.txt").is_file():
 def project_version():
     text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
     return re.search(r"project\(wordcode VERSION (\S+)", text).group(1)
+
+
+def warning_flags():
+    werror = os.environ.get("WORDCODE_WERROR", "").upper() in CMAKE_TRUE
+    return WARNINGS + (["-Werror"] if werror else [])
 
 
 def system_headers(*folders):
@@ -84,8 +91,8 @@ core = Pybind11Extension(
     include_dirs=[str(ROOT / part) for part in LIBRARY_PARTS],
     define_macros=[("WORDCODE_VERSION", f'"{version}"')],
     # Their headers are others': warnings in them are not ours to fix.
-    extra_compile_args=["-O3", *WARNINGS, *system_headers(pybind11.get_include(),
-                                                          sysconfig.get_path("include"))],
+    extra_compile_args=["-O3", *warning_flags(), *system_headers(pybind11.get_include(),
+                                                                 sysconfig.get_path("include"))],
     cxx_std=20,
 )
 

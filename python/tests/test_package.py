@@ -1,8 +1,10 @@
 """The package as installed: its metadata, its help texts and the models that ship with it."""
 
 import importlib.metadata
+import os
 import pydoc
 import re
+from pathlib import Path
 
 import pytest
 
@@ -45,8 +47,10 @@ def test_the_metadata():
     assert metadata["Summary"].startswith("Packs short words into 32-bit codes")
     assert metadata["License"].strip() == (REPO / "LICENSE").read_text().strip()
     assert "License :: OSI Approved :: MIT License" in metadata.get_all("Classifier")
-    # The home page is the repository the package was built from.
-    assert metadata.get_all("Project-URL") == [f"Homepage, {REPO.as_uri()}"]
+    # The home page is the repository the package was built from: run-tests.sh
+    # builds it from a copy of the repository's sources, and says where.
+    built_from = Path(os.environ.get("WORDCODE_BUILT_FROM", REPO)).resolve()
+    assert metadata.get_all("Project-URL") == [f"Homepage, {built_from.as_uri()}"]
 
 
 def test_the_shipped_models_are_the_repositorys():

@@ -10,6 +10,7 @@ import re
 import signal
 import subprocess
 import sys
+from pathlib import Path
 
 import dask.dataframe
 import distributed
@@ -19,6 +20,7 @@ import pytest
 
 import wordcode
 from conftest import REPO
+from listening import assert_cluster_listens_on_loopback_only
 
 # The longest a cluster may take to start, code and stop before the run is
 # ended with every thread's stack shown: a cluster that hangs never ends by itself.
@@ -81,14 +83,37 @@ def test_a_dask_cluster_codes_as_one_process_does(trained_model, hard_cap):
                                          meta=("name", "uint32"))
     assert codes.npartitions == 8
     with distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
-                                  host="127.0.0.1", dashboard_address=None,
+                                  host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                                  worker_dashboard_address="127.0.0.1:0",
                                   timeout=STEP_SECONDS) as cluster, \
             distributed.Client(cluster, timeout=STEP_SECONDS) as client:
         assert len(client.scheduler_info()["workers"]) == 2
+        assert_cluster_listens_on_loopback_only(client)
         coded = client.compute(codes).result(timeout=STEP_SECONDS)
     assert coded.dtype == np.uint32 and coded.index.equals(pd.RangeIndex(len(words)))
     assert np.array_equal(coded.to_numpy(), expected)
     assert not np.array_equal(expected, wordcode.encode_many(words))
+
+
+# Runs a script (argv[2]) as its own main module, with its cluster's sockets
+# checked (by listening.py in argv[1]) when it first computes: by then the
+# cluster and its workers are up.
+CHECKED_RUN = """
+import runpy, sys
+import distributed
+sys.path.insert(0, sys.argv[1])
+from listening import assert_cluster_listens_on_loopback_only
+compute, checks = distributed.Client.compute, []
+def checked_compute(client, *arguments, **options):
+    assert_cluster_listens_on_loopback_only(client)
+    checks.append(client)
+    return compute(client, *arguments, **options)
+distributed.Client.compute = checked_compute
+script = sys.argv[2]
+sys.argv = [script]
+runpy.run_path(script, run_name="__main__")
+assert checks, "the script computed nothing on a cluster: its sockets were never checked"
+"""
 
 
 def test_the_manual_dask_script(tmp_path):
@@ -101,7 +126,9 @@ def test_the_manual_dask_script(tmp_path):
     assert 'if __name__ == "__main__":' in script
     (tmp_path / "codes_on_dask.py").write_text(script)
     # In a session of its own, so that a run that hangs is ended with its workers.
-    with subprocess.Popen([sys.executable, "codes_on_dask.py"], cwd=tmp_path,
+    checked_run = [sys.executable, "-c", CHECKED_RUN, str(Path(__file__).parent),
+                   "codes_on_dask.py"]
+    with subprocess.Popen(checked_run, cwd=tmp_path,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                           start_new_session=True) as run:
         try:
