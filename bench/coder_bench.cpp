@@ -50,6 +50,10 @@ Corpus load(Order order) {
     std::ifstream in(path != nullptr ? path : "/usr/share/dict/american-english");
     Corpus corpus;
     for (std::string line; std::getline(in, line);) {
+        // Lines end as wordcode's do: at LF, or CRLF.
+        if (!in.eof() && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         corpus.words.push_back(line);
     }
     if (order == Order::kShuffled) {

@@ -64,6 +64,7 @@ LineReader::Status LineReader::next(std::string_view& line) {
     pending_.clear();
     bool tooLong = false;
     bool sawAny = false;
+    bool endedByNewline = false;
     for (;;) {
         if (start_ == end_ && (atEnd_ || !fill())) {
             if (error_ != 0) {
@@ -93,11 +94,13 @@ LineReader::Status LineReader::next(std::string_view& line) {
         start_ += take;
         if (newline != nullptr) {
             ++start_;
+            endedByNewline = true;
             break;
         }
     }
     ++lineNumber_;
-    if (!pending_.empty() && pending_.back() == '\r') {
+    // Only LF and CRLF end a line: a CR that the input ends on is the line's.
+    if (endedByNewline && !pending_.empty() && pending_.back() == '\r') {
         pending_.pop_back();
     }
     if (tooLong || pending_.size() > kMaxLineBytes) {

@@ -1,6 +1,7 @@
 // Reads lines from a file descriptor as they arrive, in bounded memory:
-// LF or CRLF endings, a NUL byte or an over-long line reported instead of
-// the line. A UTF-8 byte-order mark at the very start is skipped: it marks
+// LF or CRLF endings (a last line without one is kept as it is, a CR at its
+// end included), a NUL byte or an over-long line reported instead of the
+// line. A UTF-8 byte-order mark at the very start is skipped: it marks
 // the encoding and is no part of the first word.
 #pragma once
 

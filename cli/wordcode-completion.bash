@@ -1,7 +1,8 @@
 # Bash completion for wordcode: its commands, each command's options, the
-# values of --format, and files. Self-contained: bash's own complete and
-# compgen only. Installed as share/bash-completion/completions/wordcode;
-# tests/completion_test.sh keeps the options in step with each --help.
+# values of --format, and files. Self-contained: bash builtins only (complete,
+# compgen, shopt and pathname expansion). Installed as
+# share/bash-completion/completions/wordcode; tests/completion_test.sh keeps
+# the options and --format's values in step with each --help.
 
 _wordcode_options() {
     case $1 in
@@ -14,6 +15,32 @@ _wordcode_options() {
         sweep) echo "--help --first --last --threads --json --model" ;;
         help) echo "--help" ;;
     esac
+}
+
+# _wordcode_files WORD: sets COMPREPLY to the files whose names begin with
+# WORD, each name whole. Not compgen -f, which writes one name a line: a name
+# may hold a newline. Hidden files are offered too, as compgen -f offers them.
+_wordcode_files() {
+    local word=$1 home=
+    if [[ $word == "~"[!/]* ]]; then # ~user: only compgen knows other homes
+        mapfile -t COMPREPLY < <(compgen -f -- "$word")
+        return
+    elif [[ $word == "~"* ]]; then
+        home=$HOME
+        word=$home${word:1}
+    fi
+    # The glob's own settings, and the user's put back after.
+    local options=(nullglob dotglob failglob nocaseglob) were_on=() option
+    for option in "${options[@]}"; do
+        shopt -q "$option" && were_on+=("$option")
+    done
+    shopt -s nullglob dotglob
+    shopt -u failglob nocaseglob
+    COMPREPLY=("$word"*)
+    shopt -u "${options[@]}"
+    ((${#were_on[@]} == 0)) || shopt -s "${were_on[@]}"
+    # The user's ~ stays as typed.
+    [[ -z $home ]] || COMPREPLY=("${COMPREPLY[@]/#"$home"/"~"}")
 }
 
 _wordcode() {
@@ -39,17 +66,17 @@ _wordcode() {
     # After "--" every word is an item.
     for ((i = 2; i < COMP_CWORD; i++)); do
         if [[ ${COMP_WORDS[i]} == "--" ]]; then
-            [[ $command != sweep ]] && mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            [[ $command != sweep ]] && _wordcode_files "$cur"
             return 0
         fi
     done
     case $prev in
         --model | --from | --output)
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            _wordcode_files "$cur"
             return 0
             ;;
         --format)
-            mapfile -t COMPREPLY < <(compgen -W "model cpp" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "model cpp hpp" -- "$cur")
             return 0
             ;;
         --name | --held-out | --threads | --first | --last)
@@ -61,7 +88,7 @@ _wordcode() {
     elif [[ $command == help ]]; then
         ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
     elif [[ $command != sweep ]]; then
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        _wordcode_files "$cur"
     fi
     return 0
 }

@@ -69,12 +69,14 @@ set(CPACK_PACKAGE_VENDOR "wordcode developers")
 set(CPACK_PACKAGE_CONTACT "wordcode developers <wordcode@invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "packs short words into 32-bit codes and gets them back")
 set(CPACK_PACKAGE_DESCRIPTION
-  "An interval (arithmetic) coder driven by a fixed order-1 model of a 42-symbol
-alphabet packs a short word into one 32-bit number. This package holds the
-programs roundtrip (a round-trip report over a built-in word list) and
-wordcode (encode, decode, check and measure your own words, train models on
-your own lists, sweep all codes), the models of earlier versions, and the
-library for C++ (<wordcode/wordcode.hpp>) and C (<wordcode/wordcode.h>), shared (libwordcode.so) and static (libwordcode.a),
+  "An interval (arithmetic) coder packs a short word into one 32-bit number.
+Its 42-symbol alphabet and its coder (the rule that slices the interval) are
+fixed; the order-1 table of weights that drives it is not: the built-in one,
+or one trained on your own lists with wordcode train and loaded with --model.
+This package holds the programs roundtrip (a round-trip report over a
+built-in word list) and wordcode (encode, decode, check and measure your own
+words, train models on your own lists, sweep all codes), the models of
+earlier versions, and the library for C++ (<wordcode/wordcode.hpp>) and C (<wordcode/wordcode.h>), shared (libwordcode.so) and static (libwordcode.a),
 with its headers, CMake package and pkg-config files.")
 
 # The licence goes with every install; Debian also wants it as

@@ -1,6 +1,7 @@
 // The word coder: packs a short word into one 32-bit code with an interval
-// coder driven by a fixed order-1 model of a 42-symbol alphabet, and gets it
-// back. Integer arithmetic only; no heap, no exceptions, all state static or
+// coder over a fixed 42-symbol alphabet, driven by an order-1 table (the
+// built-in kContextModel, or any table that holds the model's invariants),
+// and gets it back. Integer arithmetic only; no heap, no exceptions, all state static or
 // on the stack.
 #pragma once
 

@@ -27,7 +27,7 @@ std::vector<std::pair<LineReader::Status, std::string>> expectedLines(const std:
         const bool complete = end != std::string::npos;
         end = complete ? end : input.size();
         std::string line = input.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
+        if (complete && !line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (line.size() > wordcode::cli::kMaxLineBytes) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "file_contents.h"
+#include "line_ending_cases.h"
 #include "program_runner.h"
 #include "word_coder.h"
 
@@ -1312,6 +1313,27 @@ TEST(Cli, PairsReadBackToTheLinesGiven) {
         EXPECT_EQ(row.substr(tab + 1), code);
     }
     EXPECT_FALSE(std::getline(table, row));
+}
+
+// Standard input and --from files end lines at LF or CRLF only: each line
+// is coded, and shown by --pairs, as the same bytes given as an argument.
+TEST(Cli, EndsInputLinesAtLfOrCrlfOnly) {
+    const std::string list = testing::TempDir() + "line-endings.txt";
+    for (const LineEndingCase& c : lineEndingCases()) {
+        SCOPED_TRACE(c.name);
+        writeFile(list, c.input);
+        std::vector<std::string> asArguments = {"encode", "--pairs", "--"};
+        asArguments.insert(asArguments.end(), c.lines.begin(), c.lines.end());
+        // No line, no argument: standard input is read, and is empty.
+        const ProgramRun expected = runProgram(WORDCODE_PATH, asArguments);
+        const ProgramRun fromInput = runProgram(WORDCODE_PATH, {"encode", "--pairs"}, c.input);
+        const ProgramRun fromFile =
+            runProgram(WORDCODE_PATH, {"encode", "--pairs", "--from", list});
+        EXPECT_EQ(fromInput.out, expected.out);
+        EXPECT_EQ(fromInput.status, expected.status) << fromInput.err;
+        EXPECT_EQ(fromFile.out, expected.out);
+        EXPECT_EQ(fromFile.status, expected.status) << fromFile.err;
+    }
 }
 
 // Items from files are named FILE:N; a lone argument that names a file is

@@ -10,6 +10,7 @@
 #include "display_columns.h"
 #include "hex_code.h"
 #include "library_names.h"
+#include "line_ending_cases.h"
 #include "line_reader.h"
 #include "progress_line.h"
 #include "shown_text.h"
@@ -183,11 +184,27 @@ TEST(LineReader, SplitsLinesWhateverTheReadsLookLike) {
         SCOPED_TRACE(piece);
         EXPECT_EQ(readAll(input, piece), expected);
     }
-    EXPECT_TRUE(readAll("", 1).empty());
-    EXPECT_EQ(readAll("\n", 1), (std::vector<std::pair<S, std::string>>{{S::Line, ""}}));
     // A line far longer than any buffer is skipped, and the next one read.
     EXPECT_EQ(readAll(std::string(300000, 'w') + "\nok\n", 65536),
               (std::vector<std::pair<S, std::string>>{{S::TooLong, ""}, {S::Line, "ok"}}));
+}
+
+// Only LF and CRLF end a line, however the bytes arrive; a line too long is
+// reported instead, its CR counted when no LF follows it.
+TEST(LineReader, EndsLinesAtLfOrCrlfOnly) {
+    using S = LineReader::Status;
+    for (const LineEndingCase& c : lineEndingCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<S, std::string>> expected;
+        for (const std::string& line : c.lines) {
+            expected.emplace_back(line.size() > kMaxLineBytes ? std::pair{S::TooLong, std::string()}
+                                                              : std::pair{S::Line, line});
+        }
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{65536}}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(readAll(c.input, piece), expected);
+        }
+    }
 }
 
 // A byte-order mark is skipped at the very start, however the bytes

@@ -11,14 +11,19 @@ wordcode=$1
 function=$(complete -p wordcode 2>/dev/null | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
 [ -n "$function" ] || fail "the script registers no completion for wordcode"
 
-# completions WORD...: what completing the last word offers, sorted, one a line.
-completions() {
+# complete_words WORD...: completes the last word, into COMPREPLY.
+complete_words() {
     COMP_WORDS=(wordcode "$@")
     COMP_CWORD=$#
     COMP_LINE="wordcode $*"
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
     "$function" wordcode "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+}
+
+# completions WORD...: what completing the last word offers, sorted, one a line.
+completions() {
+    complete_words "$@"
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
@@ -35,13 +40,57 @@ options_in_help() {
     "$wordcode" "$@" --help | sed -n 's/^  \(-[a-zA-Z],\)\{0,1\}\(--[a-z][a-z-]*\).*/\2/p' | sort -u
 }
 
+# The options of a --help whose value is one of a fixed set, one a line as
+# "--option VALUE...": the value's name ends in ":{a,b}", or the description
+# reads "a (...), b (...) or c (...)", on the option's line or the next.
+choices_in_help() {
+    "$wordcode" "$@" --help | awk '
+        function report(option, line, text) {
+            if (match(line, /:\{[^}]*\}/)) {
+                text = substr(line, RSTART + 2, RLENGTH - 3)
+                gsub(/,/, " ", text)
+                print option, text
+                return
+            }
+            text = match(line, /[^ ]  +[^ ]/) ? substr(line, RSTART + RLENGTH - 1) : line
+            gsub(/ \([^()]*\)/, "", text)
+            if (text ~ /^[a-z0-9-]+(, [a-z0-9-]+)* or [a-z0-9-]+$/) {
+                gsub(/,? or |, /, " ", text)
+                print option, text
+            }
+        }
+        waiting != "" {
+            sub(/^ +/, "")
+            report(waiting, $0)
+            waiting = ""
+            next
+        }
+        /^  (-[a-zA-Z],)?--[a-z][a-z-]* [A-Z]/ {
+            option = $0
+            sub(/^  (-[a-zA-Z],)?/, "", option)
+            sub(/ .*/, "", option)
+            if (match($0, /[^ ]  +[^ ]/) || index($0, ":{")) report(option, $0)
+            else waiting = option
+        }'
+}
+
 commands=$("$wordcode" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z]*\) .*/\1/p' | sort)
 [ "$(echo "$commands" | wc -l)" -ge 9 ] || fail "too few commands in --help: $commands"
 expect "the commands" "$commands" ""
 expect "the program's options" "$(options_in_help)" -
 for command in $commands; do
     expect "$command's options" "$(options_in_help "$command")" "$command" -
+    while read -r option choices; do
+        read -r -a choices <<<"$choices"
+        values=$(printf '%s\n' "${choices[@]}" | sort)
+        expect "$command $option's values" "$values" "$command" "$option" ""
+        expect "$command $option=VALUE" "$values" "$command" "$option" = ""
+        options_with_values+=" $command $option"
+    done < <(choices_in_help "$command")
 done
+# Reading --help finds at least train's --format.
+[[ ${options_with_values-} == *" train --format"* ]] ||
+    fail "no fixed set of values found in train --help"
 
 cd "$work" || exit 1
 mkdir lists
@@ -53,11 +102,19 @@ expect "--from's file" "words.txt" check --from wo
 expect "--model's file" "wide.model" decode --model wi
 expect "--model=FILE" "wide.model" encode --model = wi
 expect "train's --output" "words.txt" train --output wo
-expect "--format's values" "$(printf 'cpp\nmodel')" train --format ""
 expect "no value for --threads" "" sweep --threads ""
 expect "sweep takes no items" "" sweep ""
 expect "after --, items only" "words.txt" encode -- wo
 expect "help names a command" "stats" help st
 expect "help names one command" "" help stats ""
 expect "a prefix of commands" "$(printf 'check\ncollisions')" c
+# A name that holds a newline is offered as one name, wherever files go.
+touch $'new\nline.txt'
+for words in "stats new" "check --from new" "decode --model = new" "encode -- new"; do
+    # shellcheck disable=SC2086 # the words are split on purpose
+    complete_words $words
+    if [ "${#COMPREPLY[@]}" -ne 1 ] || [ "${COMPREPLY[0]}" != $'new\nline.txt' ]; then
+        fail "a name with a newline after '$words': got ${#COMPREPLY[@]} names [${COMPREPLY[*]}]"
+    fi
+done
 finish completion

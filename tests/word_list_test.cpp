@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "line_ending_cases.h"
 #include "word_list.h"
 
 namespace wordcode::tools {
@@ -28,6 +29,25 @@ TEST(WordList, ReadsLfAndCrlfLinesAndCountsWhatItSkips) {
     EXPECT_EQ(counts.lines, 7u);
     EXPECT_EQ(counts.empty, 2u);
     EXPECT_EQ(counts.apostrophes, 2u);
+}
+
+// A list's lines end as wordcode's input lines end: the words and the counts
+// are those of the lines the rule gives.
+TEST(WordList, EndsLinesAsWordcodeDoes) {
+    static_assert(kMaxWordBytes == cli::kMaxLineBytes);
+    for (const LineEndingCase& c : lineEndingCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> read;
+        WordListCounts readCounts;
+        readWordList(writeTemporary("line-endings.txt", c.input), kCoder, read, readCounts);
+        std::vector<std::string> expected;
+        WordListCounts expectedCounts;
+        addWords(c.lines, kCoder, expected, expectedCounts);
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(readCounts.lines, expectedCounts.lines);
+        EXPECT_EQ(readCounts.empty, expectedCounts.empty);
+        EXPECT_EQ(readCounts.faulty, expectedCounts.faulty);
+    }
 }
 
 // A word is kept as its key: the spellings that differ only in case or in

@@ -67,8 +67,9 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
     bool gotWord = false;
     std::string line;
     bool tooLong = false;
-    auto finishLine = [&] {
-        if (!line.empty() && line.back() == '\r') {
+    // Only LF and CRLF end a line: a last line without its LF keeps a CR at its end.
+    auto finishLine = [&](bool endedByNewline) {
+        if (endedByNewline && !line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         ++counts.lines;
@@ -109,7 +110,7 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
         atStart = false;
         for (; i < got; ++i) {
             if (chunk[i] == '\n') {
-                finishLine();
+                finishLine(true);
             } else if (line.size() <= kMaxWordBytes) {  // one byte over: a CR may end it
                 line += chunk[i];
             } else {
@@ -125,7 +126,7 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
         return std::string("read error: ") + std::strerror(readError);
     }
     if (!line.empty() || tooLong) {
-        finishLine();  // a last line without its newline
+        finishLine(false);  // a last line without its newline
     }
     mergeNew(words, sorted);
     if (!gotWord) {

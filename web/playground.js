@@ -36,15 +36,18 @@
   let fragmentWritten = null;  // the fragment this page wrote last
 
   // One word a line, as wordcode reads a list: a CR before the LF belongs
-  // to the line end, a byte-order mark at the start is skipped, and empty
-  // lines are not words. A line of spaces is a word, as it is to wordcode.
+  // to the line end (one that ends the text is the word's), a byte-order
+  // mark at the start is skipped, and empty lines are not words. A line of
+  // spaces is a word, as it is to wordcode.
   function wordsOf(text) {
     if (text.startsWith('\uFEFF')) {
       text = text.slice(1);
     }
     const words = [];
-    for (const line of text.split('\n')) {
-      const word = line.endsWith('\r') ? line.slice(0, -1) : line;
+    const lines = text.split('\n');
+    for (const [index, line] of lines.entries()) {
+      const endsInLf = index < lines.length - 1;
+      const word = endsInLf && line.endsWith('\r') ? line.slice(0, -1) : line;
       if (word !== '') {
         // A lone surrogate has no UTF-8 form (the conversion to the coder
         // would take the next character with it): it becomes U+FFFD, as
