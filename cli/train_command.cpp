@@ -195,12 +195,17 @@ std::string listName(const std::string& list) {
 // A table at global scope is linked under its plain name, and so is its
 // list of words: under a name that a library exports, it would replace the
 // library's function or variable in every program that links it. Within a
-// namespace the names are mangled and cannot clash.
+// namespace the names are mangled and cannot clash at link time.
 std::optional<std::string> libraryClash(const std::string& name) {
     if (name.find("::") != std::string::npos) {
         return std::nullopt;
     }
     for (const std::string& symbol : {name, name + "TrainedOn"}) {
+        if (const char* prefix = tools::wordcodePrefixOf(symbol)) {
+            return "\"" + symbol + "\" begins with \"" + prefix +
+                   "\", which wordcode's own libraries and extensions export their names "
+                   "under: the table would replace one of them at link time";
+        }
         if (const char* library = tools::libraryExporting(symbol)) {
             return "\"" + symbol + "\" is exported by " + library +
                    ", which the table would replace at link time";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "display_columns.h"
 #include "hex_code.h"
@@ -140,6 +141,47 @@ TEST(LibraryNames, AreSortedAndFoundWithTheLibraryThatExportsThem) {
     EXPECT_STREQ(tools::libraryExporting("cosh"), "the maths library (libm.so.6)");
     for (const char* name : {"", "kTrainedModel", "printf_", "Printf", "wordcode"}) {
         EXPECT_EQ(tools::libraryExporting(name), nullptr) << name;
+    }
+    // wordcode's own, from each library and extension this build makes.
+    EXPECT_STREQ(tools::libraryExporting("wordcode_version"),
+                 "wordcode's static library (libwordcode.a)");
+    if (WORDCODE_SQLITE_EXTENSION_BUILT) {
+        EXPECT_STREQ(tools::libraryExporting("sqlite3_wordcode_init"),
+                     "wordcode's SQLite extension (wordcode.so)");
+    }
+    if (WORDCODE_POSTGRESQL_EXTENSION_BUILT) {
+        EXPECT_STREQ(tools::libraryExporting("Pg_magic_func"),
+                     "wordcode's PostgreSQL extension (wordcode.so)");
+        EXPECT_STREQ(tools::libraryExporting("pg_finfo_wordcode_pg_encode"),
+                     "wordcode's PostgreSQL extension (wordcode.so)");
+    }
+}
+
+// The prefixes of wordcode's own names hold whatever this build made.
+TEST(LibraryNames, WordcodesOwnPrefixesBeginOnlyItsNames) {
+    const std::pair<const char*, const char*> names[] = {
+        {"wordcode_version", "wordcode_"},
+        {"wordcode_", "wordcode_"},
+        {"wordcode_later", "wordcode_"},
+        {"sqlite3_wordcode_init", "sqlite3_wordcode"},
+        {"sqlite3_wordcode", "sqlite3_wordcode"},
+        {"pg_finfo_wordcode_pg_hex", "pg_finfo_wordcode"},
+        {"wordcode", nullptr},
+        {"wordcodeTable", nullptr},
+        {"Wordcode_version", nullptr},
+        {"my_wordcode_version", nullptr},
+        {"sqlite3_word", nullptr},
+        {"sqlite3_open", nullptr},
+        {"pg_finfo_other", nullptr},
+        {"Pg_magic_func", nullptr},
+    };
+    for (const auto& [name, prefix] : names) {
+        const char* found = tools::wordcodePrefixOf(name);
+        if (prefix == nullptr) {
+            EXPECT_EQ(found, nullptr) << name;
+        } else {
+            EXPECT_STREQ(found, prefix) << name;
+        }
     }
 }
 

@@ -15,4 +15,17 @@ const char* libraryExporting(std::string_view name) {
     return kExportingLibraries[found->library];
 }
 
+const char* wordcodePrefixOf(std::string_view name) {
+    // The C interface, the SQLite extension's entry point, the PostgreSQL
+    // extension's functions and their info records.
+    static constexpr const char* kPrefixes[] = {"wordcode_", "sqlite3_wordcode",
+                                                "pg_finfo_wordcode"};
+    for (const char* prefix : kPrefixes) {
+        if (name.starts_with(prefix)) {
+            return prefix;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace wordcode::tools
