@@ -110,12 +110,23 @@ struct TrainOptions {
     unsigned heldOutPercent = kDefaultHeldOutPercent;
     unsigned threads = 0;  // 0: one per core
     bool json = false;
+    // The built-in table's header, coder/context_model.h, as the project
+    // writes it: hpp, named wordcode::kContextModel (docs/development.md).
+    bool builtInTable = false;
 };
 
-// Checks the options and sets heldOutPercent from its text; the problem, or nothing.
+// Which of train's options the command line gave, whatever their values.
+struct TrainOptionsGiven {
+    bool format = false;
+    bool name = false;
+    bool output = false;
+};
+
+// Checks the options and sets heldOutPercent from its text (and the format
+// and name that --built-in-table stands for); the problem, or nothing.
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
                                              const std::optional<std::string>& heldOut,
-                                             bool nameGiven, bool outputGiven);
+                                             const TrainOptionsGiven& given);
 
 // Status 2 on a list that cannot be read or a failed write, with nothing written.
 int runTrain(const TrainOptions& options);

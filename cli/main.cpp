@@ -123,6 +123,7 @@ struct Commands {
     CLI::Option* threads;
     CLI::Option* heldOut;
     CLI::Option* trainThreads;
+    CLI::Option* trainFormat;
     CLI::Option* trainName;
     CLI::Option* trainOutput;
     std::vector<CLI::Option*> modelFiles;  // --model of each command that codes
@@ -281,11 +282,12 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
                          "Write the model to this file, replaced only once the model is made "
                          "(default, or -: standard output, the report on standard error)")
             ->type_name("FILE");
-    train
-        ->add_option("--format", trainOptions.format,
-                     "model (a model file, for --model), cpp (C++ source of the table) or hpp "
-                     "(a header with the table as an inline constexpr object)")
-        ->type_name("FORMAT");
+    commands.trainFormat =
+        train
+            ->add_option("--format", trainOptions.format,
+                         "model (a model file, for --model), cpp (C++ source of the table) or hpp "
+                         "(a header with the table as an inline constexpr object)")
+            ->type_name("FORMAT");
     commands.trainName = train
                              ->add_option("--name", trainOptions.name,
                                           "The table's name in C++ source, namespaces allowed "
@@ -304,6 +306,9 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
                              " (default: one per core; the model is the same)")
             ->type_name("N");
     train->add_flag("--json", trainOptions.json, "Print the report as one JSON object");
+    // The project's own switch, hidden from --help: only the built-in
+    // table lives in the namespace wordcode (docs/development.md).
+    train->add_flag("--built-in-table", trainOptions.builtInTable)->group("");
     train->footer(commandFooter(
         "",
         "0 on success; 2 on bad options, a list that cannot be read or a failed write, with "
@@ -396,9 +401,10 @@ int runTrain(const Commands& commands, Settings& settings, const std::string& he
     }
     settings.train.lists.insert(settings.train.lists.end(), settings.items.begin(),
                                 settings.items.end());
-    if (const auto problem = wordcode::cli::checkTrainOptions(settings.train, heldOut,
-                                                              commands.trainName->count() > 0,
-                                                              commands.trainOutput->count() > 0)) {
+    const wordcode::cli::TrainOptionsGiven given{commands.trainFormat->count() > 0,
+                                                 commands.trainName->count() > 0,
+                                                 commands.trainOutput->count() > 0};
+    if (const auto problem = wordcode::cli::checkTrainOptions(settings.train, heldOut, given)) {
         return usageError(*problem, help);
     }
     return wordcode::cli::runTrain(settings.train);

@@ -60,7 +60,9 @@ std::string shellWord(const std::string& name) {
     return word;
 }
 
-// The command that makes the same table again (the output aside).
+// The command that makes the same table again (the output aside). The
+// built-in table's file names the options that --built-in-table stands for,
+// as it always has, so that it stays byte for byte as committed.
 std::string commandLine(const TrainOptions& options) {
     std::string line = "wordcode train";
     if (options.format != "model") {
@@ -180,6 +182,7 @@ std::string tableText(const tools::TrainingResult& result, const TrainOptions& o
             source.headerLines.push_back("trained on: " + commentText(list));
         }
         source.trainedOn = options.lists;
+        source.builtInTable = options.builtInTable;
         return options.format == "hpp" ? hppSourceText(model.table(), source)
                                        : cppSourceText(model.table(), source);
     }
@@ -214,24 +217,33 @@ std::optional<std::string> libraryClash(const std::string& name) {
     return std::nullopt;
 }
 
+// The name only the built-in table takes, with --built-in-table.
+constexpr const char* kBuiltInTableName = "wordcode::kContextModel";
+
 }  // namespace
 
 std::optional<std::string> checkTrainOptions(TrainOptions& options,
                                              const std::optional<std::string>& heldOut,
-                                             bool nameGiven, bool outputGiven) {
+                                             const TrainOptionsGiven& given) {
+    if (options.builtInTable && (given.format || given.name)) {
+        return std::string(
+            "--built-in-table: the built-in table's header has its own format and name");
+    }
     if (options.format != "model" && options.format != "cpp" && options.format != "hpp") {
         return "--format: " + quotedBytes(options.format) + " is not model, cpp or hpp";
     }
-    if (nameGiven && options.format == "model") {
+    if (given.name && options.format == "model") {
         return std::string("--name: only C++ source (--format cpp or hpp) names its table");
     }
-    if (const auto problem = cppNameProblem(options.name)) {
+    if (options.builtInTable) {
+        options.format = "hpp";
+        options.name = kBuiltInTableName;
+    } else if (const auto problem = cppNameProblem(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is " + *problem;
-    }
-    if (const auto clash = libraryClash(options.name)) {
+    } else if (const auto clash = libraryClash(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is not a name for a table: " + *clash;
     }
-    if (outputGiven && options.output.empty()) {
+    if (given.output && options.output.empty()) {
         return std::string("--output: an empty file name");
     }
     if (options.output == "-") {

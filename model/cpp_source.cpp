@@ -91,21 +91,14 @@ constexpr std::string_view kKeywords[] = {"alignas",       "alignof",     "and",
                                           "volatile",      "wchar_t",     "while",
                                           "xor",           "xor_eq"};
 
-// What <wordcode/word_coder.h> declares, directly or through <array> and
-// <cstdint>: a table of that name would clash with it.
+// What <wordcode/word_coder.h> declares at global scope, directly or
+// through <array> and <cstdint>, and the standard library's namespace: a
+// table, or the outermost namespace of one, of that name would clash with
+// it.
 constexpr std::string_view kTakenGlobally[] = {
-    "main",      "std",         "wordcode", "errno",    "assert",    "size_t",   "ptrdiff_t",
-    "nullptr_t", "max_align_t", "int8_t",   "int16_t",  "int32_t",   "int64_t",  "uint8_t",
-    "uint16_t",  "uint32_t",    "uint64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t"};
-constexpr std::string_view kTakenInWordcode[] = {
-    "kPunctSymbols", "kDigitSymbols",       "kLetterSymbols",
-    "kPunctCount",   "kDigitCount",         "kLetterCount",
-    "kSymbolCount",  "kTestedEntries",      "kWeightShift",
-    "kWeightOne",    "kFullWidth",          "kDecodeCapacity",
-    "SymbolClass",   "ModelEntry",          "kContextModelTrainedOn",
-    "ContextTable",  "modelFingerprint",    "WalkStep",
-    "EncodeWalk",    "DecodeWalk",          "AlphabetTables",
-    "assignSymbols", "buildAlphabetTables", "WordCoder"};
+    "std",         "wordcode", "errno",    "assert",    "size_t",   "ptrdiff_t", "nullptr_t",
+    "max_align_t", "int8_t",   "int16_t",  "int32_t",   "int64_t",  "uint8_t",   "uint16_t",
+    "uint32_t",    "uint64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t"};
 
 template <std::size_t N>
 bool holds(const std::string_view (&names)[N], const std::string& name) {
@@ -158,7 +151,7 @@ void appendRows(std::string& text, const ContextTable& table) {
 }
 
 // What differs between the two forms: the lines before the namespace, and
-// how each object is declared.
+// how each object is declared (the table's type follows).
 struct SourceForm {
     const char* opening;
     const char* trainedOnDeclaration;
@@ -166,13 +159,19 @@ struct SourceForm {
 };
 
 constexpr SourceForm kExternalSource{"#include <wordcode/word_coder.h>\n\n",
-                                     "extern const char* const ",
-                                     "extern const wordcode::ContextTable "};
+                                     "extern const char* const ", "extern const "};
 // A header whose objects the compiler sees, so that codes of the table can
 // be computed at compile time (codeOf, exactCode).
 constexpr SourceForm kInlineHeader{"#pragma once\n\n#include <wordcode/context_table.h>\n\n",
-                                   "inline constexpr const char* ",
-                                   "inline constexpr wordcode::ContextTable "};
+                                   "inline constexpr const char* ", "inline constexpr "};
+
+// The table's type from the global scope, so that no namespace of the
+// table's name (x::wordcode) can take it over; the built-in table's file
+// has always written it from inside the namespace wordcode, where the
+// shorter form is the same type.
+std::string tableType(const CppSourceOptions& options) {
+    return options.builtInTable ? "wordcode::ContextTable " : "::wordcode::ContextTable ";
+}
 
 std::string sourceText(const ContextTable& table, const CppSourceOptions& options,
                        const SourceForm& form) {
@@ -202,7 +201,8 @@ std::string sourceText(const ContextTable& table, const CppSourceOptions& option
         text += stringLiteral(path);
         text += ", ";
     }
-    text += std::string("nullptr};\n\n") + form.tableDeclaration + name + " = {\n";
+    text +=
+        std::string("nullptr};\n\n") + form.tableDeclaration + tableType(options) + name + " = {\n";
     appendRows(text, table);
     text += "};\n// clang-format on\n";
     if (!space.empty()) {
@@ -234,12 +234,15 @@ std::optional<std::string> cppNameProblem(const std::string& name) {
     if (parts.size() == 1 && parts.front()[0] == '_') {
         return "not a C++ name: \"" + name + "\" is reserved at global scope";
     }
-    // The standard library's namespace, and what the header declares.
-    const bool taken =
-        parts.front() == "std" || (parts.size() == 1 && holds(kTakenGlobally, parts.front())) ||
-        (parts.size() == 2 && parts.front() == "wordcode" && holds(kTakenInWordcode, parts.back()));
-    if (taken) {
-        return "not a name for a table: \"" + name + "\" is taken";
+    // The namespace wordcode is the library's: a table there could take
+    // the place of any name the library declares, now or later.
+    if (parts.size() > 1 && parts.front() == "wordcode") {
+        return "not a name for a table: the namespace wordcode is the library's";
+    }
+    // The program's function; a namespace may take its name.
+    const bool program = parts.size() == 1 && name == "main";
+    if (program || holds(kTakenGlobally, parts.front())) {
+        return "not a name for a table: \"" + parts.front() + "\" is taken";
     }
     return std::nullopt;
 }

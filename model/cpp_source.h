@@ -19,23 +19,30 @@ struct CppSourceOptions {
     std::vector<std::string> headerLines;
     // The word lists, each byte for byte, as NAMETrainedOn (nullptr-terminated).
     std::vector<std::string> trainedOn;
+    // Writes the built-in table's own header, coder/context_model.h, byte
+    // for byte as it has always been written: the one table in the
+    // namespace wordcode, whose types it names from there.
+    bool builtInTable = false;
 };
 
-// Why name cannot name the table (not identifiers joined by "::"), or nothing.
+// Why name cannot name the table, or nothing: not identifiers joined by
+// "::", or a name that would clash with what the library's headers declare
+// (any name in the namespace wordcode among them).
 std::optional<std::string> cppNameProblem(const std::string& name);
 
 // The source: it includes <wordcode/word_coder.h> and defines, with external
-// linkage, const wordcode::ContextTable NAME and const char* const
+// linkage, const ::wordcode::ContextTable NAME and const char* const
 // NAMETrainedOn[], so that a program declares
 //   extern const wordcode::ContextTable NAME;
 // and codes with it. name must pass cppNameProblem.
 std::string cppSourceText(const ContextTable& table, const CppSourceOptions& options);
 
 // The same table as a header: it includes <wordcode/context_table.h> and
-// defines inline constexpr wordcode::ContextTable NAME and
+// defines inline constexpr ::wordcode::ContextTable NAME and
 // NAMETrainedOn[], so that a program includes it and codes with the table,
 // at compile time too (wordcode::codeOf(NAME, "word")). The built-in
-// table, coder/context_model.h, is one. name must pass cppNameProblem.
+// table, coder/context_model.h, is one, written with builtInTable and the
+// name wordcode::kContextModel; any other name must pass cppNameProblem.
 std::string hppSourceText(const ContextTable& table, const CppSourceOptions& options);
 
 }  // namespace wordcode

@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file_contents.h"
@@ -207,12 +208,76 @@ std::vector<BadTraining> badTrainings() {
         {"every word held out",
          {"--held-out", "90", work() + "one.txt"},
          "wordcode: no words left to train on: the one word is held out\n"},
+        {"a name in the library's namespace",
+         {"--format", "hpp", "--name", "wordcode::kContextModel", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"wordcode::kContextModel\" is not a name for a table: the "
+         "namespace wordcode is the library's" +
+             help},
+        {"a function in the library's namespace",
+         {"--format", "hpp", "--name", "wordcode::codeOf", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"wordcode::codeOf\" is not a name for a table: the namespace "
+         "wordcode is the library's" +
+             help},
+        {"a namespace the header declares otherwise",
+         {"--format", "cpp", "--name", "uint8_t::kModel", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"uint8_t::kModel\" is not a name for a table: \"uint8_t\" is "
+         "taken" +
+             help},
+        {"the built-in table under a name of its own",
+         {"--built-in-table", "--name", "kModel", FRUIT_WORDS_PATH},
+         "wordcode: --built-in-table: the built-in table's header has its own format and name" +
+             help},
+        {"the built-in table in a form of its own",
+         {"--built-in-table", "--format", "cpp", FRUIT_WORDS_PATH},
+         "wordcode: --built-in-table: the built-in table's header has its own format and name" +
+             help},
     };
+}
+
+// Names that begin as wordcode's own libraries and extensions name what
+// they export, exported by this build or not, in either form of source.
+std::vector<BadTraining> wordcodesOwnNames() {
+    const std::pair<const char*, const char*> names[] = {
+        {"wordcode_version", "wordcode_"},
+        {"wordcode_encode", "wordcode_"},
+        {"wordcode_model_free", "wordcode_"},
+        {"wordcode_kTable", "wordcode_"},
+        {"sqlite3_wordcode_init", "sqlite3_wordcode"},
+        {"sqlite3_wordcodeTable", "sqlite3_wordcode"},
+        {"pg_finfo_wordcode_pg_encode", "pg_finfo_wordcode"},
+    };
+    std::vector<BadTraining> bad;
+    for (const auto& [name, prefix] : names) {
+        for (const char* format : {"cpp", "hpp"}) {
+            bad.push_back({name,
+                           {"--format", format, "--name", name, FRUIT_WORDS_PATH},
+                           "wordcode: --name: \"" + std::string(name) +
+                               "\" is not a name for a table: \"" + name + "\" begins with \"" +
+                               prefix +
+                               "\", which wordcode's own libraries and extensions export "
+                               "their names under: the table would replace one of them at link "
+                               "time\nRun 'wordcode train --help' for usage.\n"});
+        }
+    }
+    // The PostgreSQL extension's one name of another form, where it is built.
+    if (WORDCODE_POSTGRESQL_EXTENSION_BUILT) {
+        bad.push_back({"Pg_magic_func",
+                       {"--format", "cpp", "--name", "Pg_magic_func", FRUIT_WORDS_PATH},
+                       "wordcode: --name: \"Pg_magic_func\" is not a name for a table: "
+                       "\"Pg_magic_func\" is exported by wordcode's PostgreSQL extension "
+                       "(wordcode.so), which the table would replace at link time\nRun "
+                       "'wordcode train --help' for usage.\n"});
+    }
+    return bad;
 }
 
 TEST(Train, BadOptionsAndListsLeaveTheOutputAsItWas) {
     const std::string output = outputPath();
-    for (const BadTraining& bad : badTrainings()) {
+    std::vector<BadTraining> trainings = badTrainings();
+    for (BadTraining& bad : wordcodesOwnNames()) {
+        trainings.push_back(std::move(bad));
+    }
+    for (const BadTraining& bad : trainings) {
         writeFile(output, kSentinel);
         std::vector<std::string> arguments = {"train", "--output", output};
         arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
@@ -447,7 +512,7 @@ TEST(Train, ALibrarysNameIsFreeInANamespace) {
         WORDCODE_PATH, {"train", "--format", "cpp", "--name", "acme::printf", FRUIT_WORDS_PATH});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("namespace acme {\n"), std::string::npos);
-    EXPECT_NE(run.out.find("extern const wordcode::ContextTable printf = {"), std::string::npos);
+    EXPECT_NE(run.out.find("extern const ::wordcode::ContextTable printf = {"), std::string::npos);
 }
 
 // The built-in table exported and read back is the built-in table.
