@@ -117,6 +117,10 @@ void runExamples(const std::vector<Example>& examples) {
     const std::string view = repositoryView(privateTmp);
     for (const Example& example : examples) {
         SCOPED_TRACE(example.where);
+        if (!SQLITE_EXTENSION_BUILT &&
+            example.script.find("build/sqlite/wordcode") != std::string::npos) {
+            continue;  // a 32-bit or cross build, say: the 64-bit suite runs it
+        }
         // The whole block in one shell, so that "echo $?" sees the command before it.
         const std::string script = "cd '" + view + "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" +
                                    replacedAll(example.script, "/tmp/", privateTmp) + "} 2>&1";
