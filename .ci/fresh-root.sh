@@ -180,13 +180,13 @@ run_child() {
 
 # timed NAME COMMAND...: runs the command, prints and keeps its time.
 timed() {
-    name=$1
+    step=$1
     shift
-    started=$(date +%s)
+    step_started=$(date +%s)
     "$@" && status=0 || status=$?
-    took=$(duration $(($(date +%s) - started)))
-    say "$name took $took"
-    timings="$timings, $name $took"
+    took=$(duration $(($(date +%s) - step_started)))
+    say "$step took $took"
+    timings="$timings, $step $took"
     return "$status"
 }
 
@@ -374,4 +374,5 @@ build_command=$(quick_start_line '^tools/install-deps.sh --build ')
 test_command=$(quick_start_line '^tools/install-deps.sh .*&& ctest ')
 quick_start "build command" "$build_command"
 quick_start "test command" "$test_command"
+say "the root holds $(du -s -x -h "$root" | cut -f 1)"
 say "both Quick start commands succeed on a fresh Debian $suite"
