@@ -277,7 +277,9 @@ kill_processes_in_root() {
     pids=$(processes_in_root)
     [ -n "$pids" ] || return 0
     for pid in $pids; do
-        say "stopping $pid, left in the root: $(tr '\0' ' ' < "/proc/$pid/cmdline" 2> /dev/null)"
+        # (A process that is ending has no command line.)
+        command_line=$(tr '\0' ' ' < "/proc/$pid/cmdline" 2> /dev/null)
+        [ -z "$command_line" ] || say "stopping $pid in the root: $command_line"
     done
     # shellcheck disable=SC2086 # one id a word
     kill -TERM $pids 2> /dev/null
