@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 
 suite=bookworm
 clone=/root/wordcode # the clone, as the root sees it
-# Room for the root, every package the tests need, and a build.
+# Room for the root, every package the tests need, and a build (together
+# some 4.5 GB), with a margin.
 room_needed_gib=10
 stage_started=$(date +%s)
 work=      # the temporary directory
@@ -204,15 +205,17 @@ certificate_variables() {
     for name in $(env | sed -n 's/^\([A-Z0-9_]*\(CERT\|CA_BUNDLE\|CAINFO\|SSL_ROOTS\)[A-Z0-9_]*\)=.*/\1/p'); do
         eval "value=\${$name-}"
         case $value in
-            /*) if [ ! -e "$root$value" ] && [ -f "$value" ]; then
-                install -D -m 644 "$value" "$root$value"
-            fi ;;
-            *) ;;
+            /*) ;;
+            *) echo "$name" && continue ;;
         esac
-        case $value in
-            /*) if [ -e "$root$value" ]; then echo "$name"; else say "$name not passed: no $value" >&2; fi ;;
-            *) echo "$name" ;;
-        esac
+        if [ ! -e "$root$value" ] && [ -f "$value" ]; then
+            install -D -m 644 "$value" "$root$value"
+        fi
+        if [ -e "$root$value" ]; then
+            echo "$name"
+        else
+            say "$name not passed: no $value" >&2
+        fi
     done
 }
 
