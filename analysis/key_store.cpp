@@ -15,7 +15,12 @@ namespace wordcode {
 
 namespace {
 
-// Far more than the longest line, so a chunk holds many spellings.
+// A group's items lie far apart in a long list: their spellings are asked
+// for all at once, so that the waits for memory overlap, when they are few
+// enough to stay in the cache until they are read.
+constexpr std::size_t kPrefetchedItems = 8192;
+
+// Many spellings a chunk; one longer than a chunk gets a chunk of its own.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // A seed drawn afresh in every run: a list cannot be made to pile its keys
@@ -55,7 +60,18 @@ std::uint32_t hashOf(std::string_view key) {
     return static_cast<std::uint32_t>(state ^ (state >> 32));
 }
 
-constexpr std::size_t kLengthBytes = sizeof(std::uint16_t);
+// A spelling's length is kept in 7-bit groups, the lowest first, each byte
+// but the last with its top bit set: one byte up to 127 bytes, and no bound.
+constexpr std::size_t kMaxLengthBytes = (sizeof(std::size_t) * 8 + 6) / 7;
+
+std::size_t writeLength(std::size_t length, char* out) {
+    std::size_t bytes = 0;
+    for (; length >= 0x80; length >>= 7) {
+        out[bytes++] = static_cast<char>((length & 0x7F) | 0x80);
+    }
+    out[bytes++] = static_cast<char>(length);
+    return bytes;
+}
 
 // ASCII upper case folded to lower case, as the coder folds it; every other
 // byte as it is.
@@ -63,12 +79,34 @@ unsigned char lowerCase(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
+// Orders as objects, not functions, so that the sorts inline them.
+constexpr auto byCodeThenItem = [](const CodedItem& a, const CodedItem& b) {
+    return a.code != b.code ? a.code < b.code : a.item < b.item;
+};
+
+constexpr auto byItem = [](const CodedItem& a, const CodedItem& b) { return a.item < b.item; };
+
 }  // namespace
 
+std::string_view StoredSpelling::operator()(std::uint32_t item) const {
+    return store->spelling(item);
+}
+
 std::string_view KeyStore::spellingOf(const Record& record) {
-    std::uint16_t length = 0;
-    std::memcpy(&length, record.spelling - kLengthBytes, kLengthBytes);
-    return {record.spelling, length};
+    const char* at = record.kept;
+    std::size_t length = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        length |= std::size_t{byte & 0x7FU} << shift;
+        if (byte < 0x80) {
+            break;
+        }
+    }
+    return {at, length};
+}
+
+std::string_view KeyStore::spelling(std::size_t item) const {
+    return spellingOf(records_[item]);
 }
 
 std::string_view KeyStore::itemOf(std::string_view spelling, std::string_view key) {
@@ -116,45 +154,76 @@ bool KeyStore::sameItem(const Record& record, std::string_view item) const {
     return i >= item.size();
 }
 
-std::size_t KeyStore::keysAmong(const std::vector<std::string_view>& spellings) const {
-    if (sameness_ == Sameness::key) {
-        return spellings.size();
+void KeyStore::prefetchSpellings(const CodedItem* first, const CodedItem* end) const {
+#if defined(__GNUC__)
+    for (const CodedItem* at = first; at != end; ++at) {
+        __builtin_prefetch(records_[at->item].kept);
     }
-    // By the keys' hashes, so that only keys of one hash are compared and
-    // no more than one hash's distinct keys are held at a time.
-    std::vector<std::pair<std::uint32_t, std::size_t>> byHash;
-    byHash.reserve(spellings.size());
-    for (std::size_t i = 0; i < spellings.size(); ++i) {
-        byHash.emplace_back(hashOf(keyOf(coder_, spellings[i])), i);
+#else
+    static_cast<void>(first);
+    static_cast<void>(end);
+#endif
+}
+
+std::size_t KeyStore::keysOfOneHash(const CodedItem* first, const CodedItem* end) const {
+    if (end - first == 1) {
+        return 1;
     }
-    std::sort(byHash.begin(), byHash.end());
-    std::size_t keys = 0;
-    std::vector<std::string> distinct;  // the keys of the hash in hand
-    for (std::size_t k = 0; k < byHash.size(); ++k) {
-        if (k == 0 || byHash[k].first != byHash[k - 1].first) {
-            distinct.clear();
-        }
-        std::string key = keyOf(coder_, spellings[byHash[k].second]);
+    std::vector<std::string> distinct;
+    for (const CodedItem* at = first; at != end; ++at) {
+        std::string key = keyOf(coder_, spelling(at->item));
         if (std::find(distinct.begin(), distinct.end(), key) == distinct.end()) {
             distinct.push_back(std::move(key));
-            ++keys;
         }
     }
+    return distinct.size();
+}
+
+std::size_t KeyStore::keysAmong(CodedItem* first, CodedItem* end) const {
+    if (sameness_ == Sameness::key) {
+        return static_cast<std::size_t>(end - first);
+    }
+    // The items' code, the same for all, gives way for a while to the hash
+    // of their keys: sorted by it, only keys of one hash are compared, and
+    // nothing is held that grows with the group.
+    const std::uint32_t code = first->code;
+    for (CodedItem* at = first; at != end; ++at) {
+        at->code = hashOf(keyOf(coder_, spelling(at->item)));
+    }
+    std::sort(first, end, byCodeThenItem);
+    std::size_t keys = 0;
+    for (const CodedItem* at = first; at != end;) {
+        const CodedItem* hashEnd = at + 1;
+        while (hashEnd != end && hashEnd->code == at->code) {
+            ++hashEnd;
+        }
+        keys += keysOfOneHash(at, hashEnd);
+        at = hashEnd;
+    }
+    for (CodedItem* at = first; at != end; ++at) {
+        at->code = code;
+    }
+    std::sort(first, end, byItem);  // back in the order they came
     return keys;
 }
 
 const char* KeyStore::keep(std::string_view spelling) {
-    const std::size_t needed = kLengthBytes + spelling.size();
-    if (chunks_.empty() || kChunkBytes - chunkUsed_ < needed) {
-        chunks_.push_back(std::make_unique<char[]>(std::max(kChunkBytes, needed)));
-        chunkUsed_ = 0;
+    char length[kMaxLengthBytes];
+    const std::size_t lengthBytes = writeLength(spelling.size(), length);
+    const std::size_t needed = lengthBytes + spelling.size();
+    if (chunkLeft_ < needed) {
+        // Not zeroed: the pages of a chunk cost memory only once they are written.
+        const std::size_t size = std::max(kChunkBytes, needed);
+        chunks_.push_back(std::unique_ptr<char[]>(new char[size]));
+        chunkFree_ = chunks_.back().get();
+        chunkLeft_ = size;
     }
-    char* at = chunks_.back().get() + chunkUsed_;
-    const auto length = static_cast<std::uint16_t>(spelling.size());
-    std::memcpy(at, &length, kLengthBytes);
-    std::memcpy(at + kLengthBytes, spelling.data(), spelling.size());
-    chunkUsed_ += needed;
-    return at + kLengthBytes;
+    char* kept = chunkFree_;
+    std::memcpy(kept, length, lengthBytes);
+    std::memcpy(kept + lengthBytes, spelling.data(), spelling.size());
+    chunkFree_ += needed;
+    chunkLeft_ -= needed;
+    return kept;
 }
 
 void KeyStore::grow() {
@@ -184,45 +253,44 @@ bool KeyStore::add(std::string_view spelling, std::string_view key, std::uint32_
             return false;
         }
     }
-    // The 2-byte length holds any line: at most kMaxLineBytes.
-    records_.push_back(Record{keep(spelling.substr(0, 0xFFFF)), code, hash});
+    // Kept whole, as it is compared: a line is one item with itself alone.
+    records_.push_back(Record{keep(spelling), code, hash});
     slots_[slot] = static_cast<std::uint32_t>(records_.size());
     return true;
 }
 
 CollisionCounts KeyStore::collisions(const GroupHandler& report) const {
-    // Codes and arrival order, sorted: a group is a run of one code.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> byCode(records_.size());
+    // Codes and places, sorted: a group is a run of one code, its items in
+    // the order they came.
+    std::vector<CodedItem> byCode(records_.size());
     for (std::size_t r = 0; r < records_.size(); ++r) {
         byCode[r] = {records_[r].code, static_cast<std::uint32_t>(r)};
     }
-    std::sort(byCode.begin(), byCode.end());
+    std::sort(byCode.begin(), byCode.end(), byCodeThenItem);
     CollisionCounts counts;
-    SharedCode group;
     for (std::size_t first = 0; first < byCode.size();) {
         std::size_t end = first + 1;
-        while (end < byCode.size() && byCode[end].first == byCode[first].first) {
+        while (end < byCode.size() && byCode[end].code == byCode[first].code) {
             ++end;
         }
-        if (end - first == 1) {
+        const std::size_t size = end - first;
+        if (size == 1) {
             ++counts.keys;  // one item, one key
             first = end;
             continue;
         }
         // One key has one code, so the keys of a run are all the keys of its code.
-        group.code = byCode[first].first;
-        group.spellings.clear();
-        group.items.clear();
-        for (std::size_t k = first; k < end; ++k) {
-            group.spellings.push_back(spellingOf(records_[byCode[k].second]));
-            group.items.push_back(byCode[k].second);
+        CodedItem* const run = byCode.data() + first;
+        if (size <= kPrefetchedItems) {
+            prefetchSpellings(run, run + size);
         }
-        group.keys = keysAmong(group.spellings);
-        counts.keys += group.keys;
+        const std::size_t keys = keysAmong(run, run + size);
+        counts.keys += keys;
         ++counts.groups;
-        counts.collidingItems += end - first;
+        counts.collidingItems += size;
         if (report) {
-            report(group);
+            report(SharedCode{
+                run->code, {run, size, StoredSpelling{this}}, {run, size, ItemPlace{}}, keys});
         }
         first = end;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "fast_coder.h"
@@ -20,18 +21,44 @@ namespace {
 
 constexpr std::size_t kWordsPerProgressCheck = 4096;
 
+// A group's line, written out whenever it holds more than a bound, so that
+// a group of millions of lines takes no memory of its own.
+class GroupLine {
+public:
+    GroupLine& operator<<(std::string_view text) {
+        held_ += text;
+        if (held_.size() >= kHeldBytes) {
+            writeHeld();
+        }
+        return *this;
+    }
+    void end() {
+        held_ += '\n';
+        writeHeld();
+    }
+
+private:
+    static constexpr std::size_t kHeldBytes = std::size_t{64} * 1024;
+
+    void writeHeld() {
+        std::fwrite(held_.data(), 1, held_.size(), stdout);
+        held_.clear();
+    }
+
+    std::string held_;
+};
+
 // One line a group: the code, then each item as first spelled, tab-separated
 // (a tab inside a word shows as "?", so the fields stay apart).
 void printText(const SharedCode& group, Sameness /*sameness*/) {
     char digits[9] = {};
     formatCode(group.code, digits);
-    std::string line = digits;
+    GroupLine line;
+    line << digits;
     for (const std::string_view spelling : group.spellings) {
-        line += '\t';
-        line += shownText(spelling);
+        line << "\t" << shownText(spelling);
     }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    line.end();
 }
 
 // By key, the keys' first spellings as "words"; by line, the lines and
@@ -40,14 +67,17 @@ void printJson(const SharedCode& group, Sameness sameness) {
     char digits[9] = {};
     formatCode(group.code, digits);
     const bool byKey = sameness == Sameness::key;
-    std::string line =
-        std::string("{\"code\": \"") + digits + (byKey ? "\", \"words\": [" : "\", \"lines\": [");
+    GroupLine line;
+    line << "{\"code\": \"" << digits << (byKey ? "\", \"words\": [" : "\", \"lines\": [");
     for (std::size_t i = 0; i < group.spellings.size(); ++i) {
-        line += i == 0 ? "" : ", ";
-        line += jsonString(group.spellings[i]);
+        line << (i == 0 ? "" : ", ") << jsonString(group.spellings[i]);
     }
-    line += byKey ? "]}\n" : "], \"keys\": " + std::to_string(group.keys) + "}\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (byKey) {
+        line << "]}";
+    } else {
+        line << "], \"keys\": " << std::to_string(group.keys) << "}";
+    }
+    line.end();
 }
 
 }  // namespace

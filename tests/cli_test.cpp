@@ -35,6 +35,16 @@ struct Case {
 
 const std::string kLongLine(5000, 'x');
 
+// The longest lines wordcode takes (4096 bytes), alike but for their last byte.
+const std::string kLongestLine = std::string(4095, 'x') + "a";
+const std::string kLongestOther = std::string(4095, 'x') + "b";
+// What collisions prints of them: their code is spent long before their ends.
+const std::string kLongestPair = [] {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", wordcode::WordCoder().encode(kLongestLine.c_str()));
+    return code + ("\t" + kLongestLine + "\t" + kLongestOther + "\n");
+}();
+
 const std::string kStatsList = STATS_WORDS_PATH;
 
 std::vector<Case> cases() {
@@ -331,6 +341,24 @@ std::vector<Case> cases() {
          "",
          "",
          "^wordcode: ",
+         2},
+        {"collisions takes the longest line given twice as one line",
+         {"collisions"},
+         kLongestLine + "\n" + kLongestLine + "\n",
+         "",
+         "^$",
+         0},
+        {"collisions tells the longest lines apart by their last byte",
+         {"collisions"},
+         kLongestLine + "\n" + kLongestOther + "\n" + kLongestLine + "\n",
+         kLongestPair.c_str(),
+         "^$",
+         1},
+        {"collisions counts no line longer than 4096 bytes",
+         {"collisions"},
+         kLongestLine + "\n" + kLongestLine + "b\n",
+         "",
+         "^wordcode: standard input:2: longer than 4096 bytes; skipped\n$",
          2},
         {"collisions of a list without any", {"collisions", FRUIT_WORDS_PATH}, "", "", "^$", 0},
         {"collisions of a missing list",

@@ -346,6 +346,49 @@ TEST(Codec, CollisionsGroupAsWordcodeDoes) {
     }
 }
 
+// Lines of any length are kept and compared whole, and shown whole: a long
+// line given twice is one line, and long lines that differ only in their
+// last byte are two that share a code.
+TEST(Codec, CollisionsCompareLongLinesWhole) {
+    const std::string prefix(69999, 'x');
+    const std::string line = prefix + "a";
+    const std::string other = prefix + "b";
+    const std::string upper = prefix + "A";
+    const Codec codec;
+    ASSERT_EQ(codec.encode(line), codec.encode(other));  // the code is spent long before the end
+    ASSERT_EQ(codec.encode(line), codec.encode(upper));
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        CollisionOptions options;
+        std::vector<std::string> group;  // none when empty
+        std::size_t keys;
+    } cases[] = {
+        {"one line given twice", {line, line}, {}, {}, 0},
+        {"lines that differ at the end", {line, other, line}, {}, {line, other}, 2},
+        {"lines that differ in case at the end", {line, upper}, {}, {line, upper}, 1},
+        {"the same line ignoring case", {line, upper, line}, {true, false}, {}, 0},
+        {"lines that differ at the end, ignoring case",
+         {upper, other},
+         {true, false},
+         {upper, other},
+         2},
+        {"one key", {upper, line}, {false, true}, {}, 0},
+        {"keys that differ at the end", {upper, line, other}, {false, true}, {upper, other}, 2},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CollisionGroup> groups = codec.collisions(c.lines, c.options);
+        if (c.group.empty()) {
+            EXPECT_TRUE(groups.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(groups.size(), 1U) << c.name;
+        EXPECT_EQ(groups[0].code, codec.encode(line)) << c.name;
+        EXPECT_TRUE(groups[0].lines == c.group) << c.name;  // whole: not printed, too long
+        EXPECT_EQ(groups[0].keys, c.keys) << c.name;
+    }
+}
+
 TEST(Codec, TrainsOnWordsInMemory) {
     std::vector<std::string> words;
     for (const char* word : {"banana", "cherry", "grape", "kiwi", "lemon", "mango", "papaya"}) {
