@@ -171,8 +171,7 @@ py::list collisionGroups(const py::handle& words, const py::handle& ignoreCase,
                          const py::handle& byKey, const py::handle& model) {
     const Sameness sameness = samenessOf(ignoreCase, byKey);
     const PythonModel& chosenModel = chosen(model);
-    // The store holds a key's first spelling after a 2-byte length, and a
-    // list's line at most 4096 bytes.
+    // A word is at most 4096 bytes, as a list's line is for wordcode.
     const WordItems items(words, tools::kMaxWordBytes, true);
     std::vector<std::uint32_t> codes(items.size());
     std::vector<std::size_t> firstItem;  // of each item, in the order the store saw them
