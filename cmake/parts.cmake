@@ -6,17 +6,17 @@
 # calls wordcode_part; configure ends with wordcode_parts_summary.
 
 # wordcode_part_option(NAME DOC): the cache entry NAME, AUTO unless set.
-# A value CMake reads as true or false (1, YES, FALSE...) is taken as ON or OFF.
+# CMake's other spellings of true and false (1, YES, FALSE...) are ON and OFF.
 function(wordcode_part_option name doc)
   set(${name} AUTO CACHE STRING "${doc} (AUTO, ON or OFF)")
   set_property(CACHE ${name} PROPERTY STRINGS AUTO ON OFF)
   string(TOUPPER "${${name}}" value)
-  if(NOT value STREQUAL "AUTO")
-    if(value)
-      set(value ON)
-    else()
-      set(value OFF)
-    endif()
+  if(value MATCHES "^(ON|YES|TRUE|Y|1)$")
+    set(value ON)
+  elseif(value MATCHES "^(OFF|NO|FALSE|N|0)$")
+    set(value OFF)
+  elseif(NOT value STREQUAL "AUTO")
+    message(FATAL_ERROR "${name} is \"${${name}}\": it takes AUTO, ON or OFF")
   endif()
   set_property(GLOBAL PROPERTY wordcode_part_${name} ${value})
 endfunction()
