@@ -117,9 +117,11 @@ void runExamples(const std::vector<Example>& examples) {
     const std::string view = repositoryView(privateTmp);
     for (const Example& example : examples) {
         SCOPED_TRACE(example.where);
-        if (!SQLITE_EXTENSION_BUILT &&
+        // Debian's sqlite3 loads no extension of a 32-bit or sanitizer
+        // build: the plain build runs these.
+        if (!SQLITE_EXTENSION_LOADS &&
             example.script.find("build/sqlite/wordcode") != std::string::npos) {
-            continue;  // a 32-bit or cross build, say: the 64-bit suite runs it
+            continue;
         }
         // The whole block in one shell, so that "echo $?" sees the command before it.
         const std::string script = "cd '" + view + "' && PATH='" BIN_DIR "':\"$PATH\" && {\n" +
