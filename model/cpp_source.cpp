@@ -96,9 +96,14 @@ constexpr std::string_view kKeywords[] = {"alignas",       "alignof",     "and",
 // table, or the outermost namespace of one, of that name would clash with
 // it.
 constexpr std::string_view kTakenGlobally[] = {
-    "std",         "wordcode", "errno",    "assert",    "size_t",   "ptrdiff_t", "nullptr_t",
-    "max_align_t", "int8_t",   "int16_t",  "int32_t",   "int64_t",  "uint8_t",   "uint16_t",
-    "uint32_t",    "uint64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t"};
+    "std",           "wordcode",      "errno",         "assert",         "size_t",
+    "ptrdiff_t",     "nullptr_t",     "max_align_t",   "int8_t",         "int16_t",
+    "int32_t",       "int64_t",       "uint8_t",       "uint16_t",       "uint32_t",
+    "uint64_t",      "intptr_t",      "uintptr_t",     "intmax_t",       "uintmax_t",
+    "int_fast8_t",   "int_fast16_t",  "int_fast32_t",  "int_fast64_t",   "uint_fast8_t",
+    "uint_fast16_t", "uint_fast32_t", "uint_fast64_t", "int_least8_t",   "int_least16_t",
+    "int_least32_t", "int_least64_t", "uint_least8_t", "uint_least16_t", "uint_least32_t",
+    "uint_least64_t"};
 
 template <std::size_t N>
 bool holds(const std::string_view (&names)[N], const std::string& name) {

@@ -187,6 +187,16 @@ std::vector<BadTraining> badTrainings() {
          "wordcode: --name: \"environ\" is not a name for a table: \"environ\" is exported by "
          "the C library (libc.so.6), which the table would replace at link time" +
              help},
+        {"a function glibc links into each program",
+         {"--format", "cpp", "--name", "atexit", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"atexit\" is not a name for a table: \"atexit\" is exported by "
+         "the C library (libc_nonshared.a), which the table would replace at link time" +
+             help},
+        {"a type of <cstdint> beyond the exact widths",
+         {"--format", "hpp", "--name", "uint_least16_t", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"uint_least16_t\" is not a name for a table: \"uint_least16_t\" is "
+         "taken" +
+             help},
         {"a function of the maths library",
          {"--format", "cpp", "--name", "sinh", FRUIT_WORDS_PATH},
          "wordcode: --name: \"sinh\" is not a name for a table: \"sinh\" is exported by "
