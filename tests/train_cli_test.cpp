@@ -188,8 +188,9 @@ std::vector<BadTraining> badTrainings() {
          "the C library (libc.so.6), which the table would replace at link time" +
              help},
         {"a function glibc links into each program",
-         {"--format", "cpp", "--name", "atexit", FRUIT_WORDS_PATH},
-         "wordcode: --name: \"atexit\" is not a name for a table: \"atexit\" is exported by "
+         {"--format", "cpp", "--name", "at_quick_exit", FRUIT_WORDS_PATH},
+         "wordcode: --name: \"at_quick_exit\" is not a name for a table: \"at_quick_exit\" is "
+         "exported by "
          "the C library (libc_nonshared.a), which the table would replace at link time" +
              help},
         {"a type of <cstdint> beyond the exact widths",
