@@ -1,8 +1,9 @@
 # Bash completion for wordcode: its commands, each command's options, the
-# values of --format, and files. Self-contained: bash builtins only (complete,
-# compgen, shopt and pathname expansion). Installed as
-# share/bash-completion/completions/wordcode; tests/completion_test.sh keeps
-# the options and --format's values in step with each --help.
+# values of --format, and files, however their names are quoted.
+# Self-contained: bash builtins only (complete, compgen, shopt, eval and
+# pathname expansion). Installed as share/bash-completion/completions/wordcode;
+# tests/completion_test.sh keeps the options and --format's values in step
+# with each --help.
 
 _wordcode_options() {
     case $1 in
@@ -17,18 +18,86 @@ _wordcode_options() {
     esac
 }
 
+# _wordcode_dequote WORD: reads WORD as the shell will, into the caller's
+# "plain" (WORD with its quoting taken away), "open" (the quote still open at
+# the end, if one is) and "before" (the part of plain before that quote:
+# readline replaces only what follows it, and quotes what it puts there as
+# that quote does). The quoting: \x; '...'; "...", where \ escapes only $ `
+# " \ and a newline; $'...'.
+_wordcode_dequote() {
+    local word=$1 quote='' ansi='' c i
+    plain='' before=''
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        case $quote in
+            "'")
+                if [[ $c == "'" ]]; then quote=; else plain+=$c; fi
+                ;;
+            '"')
+                if [[ $c == '"' ]]; then
+                    quote=
+                elif [[ $c == "\\" && ${word:i+1:1} == [\$\`\"\\$'\n'] ]]; then
+                    ((++i))
+                    [[ ${word:i:1} == $'\n' ]] || plain+=${word:i:1}
+                else
+                    plain+=$c
+                fi
+                ;;
+            "\$'")
+                if [[ $c == "\\" ]]; then
+                    ansi+=${word:i:2}
+                    ((++i))
+                elif [[ $c == "'" ]]; then
+                    plain+=${ansi@E} ansi='' quote=''
+                else
+                    ansi+=$c
+                fi
+                ;;
+            *)
+                if [[ $c == "\\" ]]; then
+                    ((++i))
+                    [[ ${word:i:1} == $'\n' ]] || plain+=${word:i:1}
+                elif [[ $c == ["'\""] ]]; then
+                    quote=$c before=$plain
+                elif [[ $c == '$' && ${word:i+1:1} == ["'\""] ]]; then
+                    ((++i))
+                    quote=\$${word:i:1} before=$plain
+                    [[ $quote == '$"' ]] && quote='"'
+                else
+                    plain+=$c
+                fi
+                ;;
+        esac
+    done
+    [[ $quote == "\$'" ]] && plain+=${ansi@E}
+    open=$quote
+    [[ -n $open ]] || before=''
+}
+
 # _wordcode_files WORD: sets COMPREPLY to the files whose names begin with
-# WORD, each name whole. Not compgen -f, which writes one name a line: a name
-# may hold a newline. Hidden files are offered too, as compgen -f offers them.
+# WORD as the shell reads it, each name whole and unquoted: "complete -o
+# filenames" has readline quote each as WORD is quoted. Not compgen -f, which
+# writes one name a line (a name may hold a newline) and reads no quotes.
+# Hidden files are offered too, as compgen -f offers them.
 _wordcode_files() {
-    local word=$1 home=
-    if [[ $word == "~"[!/]* ]]; then # ~user: only compgen knows other homes
-        mapfile -t COMPREPLY < <(compgen -f -- "$word")
-        return
-    elif [[ $word == "~"* ]]; then
-        home=$HOME
-        word=$home${word:1}
+    local plain open before tilde_prefix='^~([[:alnum:]._-]*)(/|$)' user home shown=
+    _wordcode_dequote "$1"
+    # An unquoted ~USER (USER may be empty) is a home; ~USER alone, a user.
+    if [[ $1 =~ $tilde_prefix ]]; then
+        user=${BASH_REMATCH[1]}
+        if [[ -z ${BASH_REMATCH[2]} ]]; then
+            mapfile -t COMPREPLY < <(compgen -u -- "$user")
+            COMPREPLY=("${COMPREPLY[@]/#/"~"}")
+            return
+        fi
+        eval "home=~$user" # safe: USER holds no character the shell reads
+        if [[ $home != "~$user" ]]; then # else no such user, and no home
+            plain=$home${plain:${#user}+1} shown="~$user"
+        fi
     fi
+    # Bash expands a ~ that begins a name it puts in quotes: ./ keeps a name's
+    # own ~ from it.
+    [[ -z $open || -n $before || -n $shown || $plain != "~"* ]] || plain=./$plain
     # The glob's own settings, and the user's put back after.
     local options=(nullglob dotglob failglob nocaseglob) were_on=() option
     for option in "${options[@]}"; do
@@ -36,11 +105,12 @@ _wordcode_files() {
     done
     shopt -s nullglob dotglob
     shopt -u failglob nocaseglob
-    COMPREPLY=("$word"*)
+    COMPREPLY=("$plain"*) # what was typed is no pattern: *, ? and [ are names
     shopt -u "${options[@]}"
     ((${#were_on[@]} == 0)) || shopt -s "${were_on[@]}"
-    # The user's ~ stays as typed.
-    [[ -z $home ]] || COMPREPLY=("${COMPREPLY[@]/#"$home"/"~"}")
+    # The ~ stays as typed, and readline keeps what precedes an open quote.
+    [[ -z $shown ]] || COMPREPLY=("${COMPREPLY[@]/#"$home"/"$shown"}")
+    [[ -z $before ]] || COMPREPLY=("${COMPREPLY[@]#"$before"}")
 }
 
 _wordcode() {

@@ -35,6 +35,24 @@ expect() {
     [ "$got" = "$expected" ] || fail "$description: got [$got], expected [$expected]"
 }
 
+# expect_names TYPED NAME...: completing a file typed as TYPED offers exactly
+# the NAMEs, each whole (a name may hold a newline).
+expect_names() {
+    local typed=$1 got expected
+    shift
+    complete_words encode "$typed"
+    got=$(sorted_names "${COMPREPLY[@]}")
+    expected=$(sorted_names "$@")
+    [ "$got" = "$expected" ] || fail "typed $typed: got [$got], expected [$expected]"
+}
+
+# sorted_names NAME...: the NAMEs sorted, each as printf %q writes it.
+sorted_names() {
+    local sorted=()
+    (($# == 0)) || mapfile -d '' sorted < <(printf '%s\0' "$@" | sort -z)
+    ((${#sorted[@]} == 0)) || printf '%q\n' "${sorted[@]}"
+}
+
 # Long options as a --help lists them, sorted.
 options_in_help() {
     "$wordcode" "$@" --help | sed -n 's/^  \(-[a-zA-Z],\)\{0,1\}\(--[a-z][a-z-]*\).*/\2/p' | sort -u
@@ -117,4 +135,71 @@ for words in "stats new" "check --from new" "decode --model = new" "encode -- ne
         fail "a name with a newline after '$words': got ${#COMPREPLY[@]} names [${COMPREPLY[*]}]"
     fi
 done
+
+# Names typed quoted, or with backslashes: what is offered is each name whole
+# and unquoted, for bash ("complete -o filenames") quotes it as the word was
+# quoted. Each line: the word as typed, " ->", then the names offered, "|"
+# between them, written as printf %b reads them. Where a quote is still open
+# after the start of the word, readline replaces only what follows it, and
+# the names offered are what follows it too.
+touch "it's.txt" 'a*b.txt' aXb.txt 'say "hi".txt' 'back\slash.txt' .hidden
+HOME=$work/home
+mkdir "$HOME" "$HOME-sibling"
+touch "$HOME/words.txt" "$HOME/two words.txt"
+mkdir \~ && touch \~/tilde.txt # a quoted ~ is no home
+while IFS= read -r line; do
+    typed=${line%% ->*} line=${line#* ->}
+    IFS='|' read -r -a names <<<"${line# }"
+    for i in "${!names[@]}"; do printf -v 'names[i]' '%b' "${names[i]}"; done
+    expect_names "$typed" "${names[@]}"
+done <<'EOF'
+tw -> two words.txt
+two\ w -> two words.txt
+'tw -> two words.txt
+"two w -> two words.txt
+'two w' -> two words.txt
+$"two w -> two words.txt
+'it -> it's.txt
+it\' -> it's.txt
+"it' -> it's.txt
+$'it\' -> it's.txt
+a\* -> a*b.txt
+'a* -> a*b.txt
+'a -> a*b.txt|aXb.txt
+a? ->
+a[ ->
+say\ \" -> say "hi".txt
+"say \" -> say "hi".txt
+'say " -> say "hi".txt
+back\\ -> back\\slash.txt
+"back\s -> back\\slash.txt
+new -> new\nline.txt
+$'new\nl -> new\nline.txt
+.h -> .hidden
+tw"o w -> o words.txt
+~/ -> ~/two words.txt|~/words.txt
+~/two\ w -> ~/two words.txt
+~/'two w -> two words.txt
+\~/ -> ~/tilde.txt
+'~/ -> ./~/tilde.txt
+EOF
+
+# A bare ~ is a user's home: users are offered, never a sibling of $HOME.
+complete_words encode "~"
+for name in "${COMPREPLY[@]}"; do
+    [ "$name" != "~-sibling" ] || fail "~ offers $name, a sibling of \$HOME"
+done
+if user=$(id -un 2>/dev/null); then
+    complete_words encode "~$user"
+    [[ " ${COMPREPLY[*]} " == *" ~$user "* ]] || fail "~$user is not offered: [${COMPREPLY[*]}]"
+fi
+
+# The glob's settings are the completion's own, and the user's are kept.
+shopt -s failglob nocaseglob
+shopt -u nullglob dotglob
+expect_names .h .hidden
+expect_names AX
+[ "$(shopt failglob nocaseglob nullglob dotglob | tr -s ' \t' ' ')" = "$(printf '%s\n' \
+    'failglob on' 'nocaseglob on' 'nullglob off' 'dotglob off')" ] ||
+    fail "the user's glob settings are changed: $(shopt failglob nocaseglob nullglob dotglob)"
 finish completion
