@@ -7,6 +7,7 @@ import numpy as np
 import pandas as pd
 import pytest
 from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import wordcode
 from strategies import word_lists
@@ -87,18 +88,73 @@ def test_every_series_of_codes_decodes_alike(codes):
     assert wordcode.decode_many(codes).tolist() == ["apple", ""]
 
 
-@pytest.mark.parametrize("series, call, message", [
-    (pd.Series(["apple", None]), wordcode.encode_many, r"^item 1: a word is a str or bytes, not NoneType$"),
-    (pd.Series(["apple", float("nan")]), wordcode.check_many, r"^item 1: a word is a str or bytes, not float$"),
-    (pd.Series(["apple", pd.NA], dtype="string"), wordcode.encode_many, r"^item 1: .*NAType$"),
-    (pd.Series([1, pd.NA], dtype="Int64"), wordcode.decode_many, r"^item 1: .*NAType$"),
+@settings(max_examples=40, deadline=None)
+@given(word_lists, st.lists(st.sampled_from([None, float("nan"), pd.NA]), min_size=1),
+       st.randoms(use_true_random=False), st.sampled_from([object, "string"]))
+def test_missing_words_pass_through_a_series(words, missing, random, dtype):
+    items = list(words)
+    for gap in missing:
+        items.insert(random.randint(0, len(items)), gap)
+    is_missing = [not isinstance(item, str) for item in items]
+    series = pd.Series(items, index=[f"row{n}" for n in range(len(items))], name="names",
+                       dtype=dtype)
+    codes = wordcode.encode_many(series)
+    assert codes.dtype == "UInt32" and codes.index.equals(series.index) and codes.name == "names"
+    assert codes.isna().tolist() == is_missing
+    assert codes.dropna().tolist() == wordcode.encode_many(words).tolist()
+    texts = wordcode.decode_many(codes)
+    assert texts.dtype == object and texts.index.equals(series.index) and texts.name == "names"
+    assert [text is None for text in texts] == is_missing
+    assert texts.dropna().tolist() == wordcode.decode_many(codes.dropna().tolist())
+    checked = pd.DataFrame(wordcode.check_many(series), index=series.index)
+    assert checked.isna().all(axis=1).tolist() == is_missing
+    assert checked.notna().all(axis=1).tolist() == [not gap for gap in is_missing]
+    present = pd.DataFrame(wordcode.check_many(words))
+    assert checked.dropna().reset_index(drop=True).astype(present.dtypes).equals(present)
+
+
+def test_missing_values_keep_the_nullable_dtypes():
+    checked = wordcode.check_many(pd.Series(["apple", None]))
+    assert {name: str(array.dtype) for name, array in checked.items()} == {
+        "code": "UInt32", "fits": "boolean", "exact": "boolean", "empty": "boolean",
+        "bits": "Float64"}
+    assert wordcode.encode_many(pd.Series([None, np.nan], dtype=object)).isna().all()
+
+
+@pytest.mark.parametrize("codes", [
+    pd.Series([0x305C7C6B, pd.NA, 0], dtype="Int64"),
+    pd.Series([0x305C7C6B, pd.NA, 0], dtype="UInt32"),
+    pd.Series([0x305C7C6B, None, 0], dtype=object),
+    pd.Series([0x305C7C6B, pd.NA, 0], dtype=object),
+], ids=["Int64", "UInt32", "None", "NA"])
+def test_missing_codes_decode_to_none(codes):
+    assert wordcode.decode_many(codes).tolist() == ["apple", None, ""]
+
+
+@pytest.mark.parametrize("items, call, message", [
+    (pd.Series([None, 3], dtype=object), wordcode.encode_many, r"^item 1: .* not int$"),
+    (pd.Series([pd.NA, b"a", 3], dtype=object), wordcode.check_many, r"^item 2: .* not int$"),
+    (pd.Series([None, "0"]), wordcode.decode_many, r"^item 1: a code is an int, not str"),
+    (["apple", None], wordcode.encode_many, r"^item 1: a word is a str or bytes, not NoneType$"),
+    (np.array(["apple", float("nan")], dtype=object), wordcode.check_many,
+     r"^item 1: a word is a str or bytes, not float$"),
+    (["apple", pd.NA], wordcode.encode_many, r"^item 1: .*NAType$"),
+    ([1, pd.NA], wordcode.decode_many, r"^item 1: .*NAType$"),
+    (np.array([1, None], dtype=object), wordcode.decode_many, r"^item 1: .*NoneType$"),
     (pd.DataFrame({"name": ["apple"]}), wordcode.encode_many, "^a DataFrame holds columns"),
     (pd.DataFrame({"code": [1]}), wordcode.decode_many, "^a DataFrame holds columns"),
     (pd.DataFrame({"name": ["apple"]}), wordcode.check_many, "^a DataFrame holds columns"),
-], ids=["None", "NaN", "NA word", "NA code", "frame to encode", "frame to decode", "frame to check"])
-def test_what_a_series_cannot_code(series, call, message):
+], ids=["int after None", "int after NA", "text after None", "None in list",
+        "NaN in array", "NA word in list", "NA code in list", "None code in array",
+        "frame to encode", "frame to decode", "frame to check"])
+def test_what_cannot_be_coded(items, call, message):
     with pytest.raises(TypeError, match=message):
-        call(series)
+        call(items)
+
+
+def test_a_code_out_of_range_is_named_past_missing_ones():
+    with pytest.raises(ValueError, match=r"^item 1: code -1 is outside 0 to 4294967295"):
+        wordcode.decode_many(pd.Series([pd.NA, -1], dtype="Int64"))
 
 
 def test_the_package_imports_no_pandas():

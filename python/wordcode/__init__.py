@@ -50,12 +50,15 @@ def encode_many(words: Words, *, model: Optional[Model] = None) -> numpy.ndarray
     words: any sequence or iterable of str or bytes, a numpy array of dtype
     U, S or object, or a pandas Series of str or bytes. Gives a numpy array
     of uint32, of the words' shape when they come as a numpy array; for a
-    Series, a Series of uint32 with its index and name.
+    Series, a Series of uint32 with its index and name, or of pandas'
+    nullable UInt32 with <NA> where an item is missing (None, NaN,
+    pandas.NA). Elsewhere a missing item is a TypeError.
     """
     _series.refuse_frame(words)
     if _series.is_series(words):
-        codes = _core.encode_many(_series.values_of(words), model=model)
-        return _series.like(words, codes, "uint32")
+        missing = _series.missing_of(words)
+        values = _series.values_of(words) if missing is None else _series.words_filled(words)
+        return _series.codes_like(words, _core.encode_many(values, model=model), missing)
     return _core.encode_many(words, model=model)
 
 
@@ -65,12 +68,15 @@ def decode_many(codes: Codes, keep_padding: bool = False, *,
 
     codes: any sequence or iterable of integers, a numpy array of any
     integer dtype, or a pandas Series of integers. Gives a list of str; for
-    a Series, a Series of str (dtype object) with its index and name.
+    a Series, a Series of str (dtype object) with its index and name, and
+    None where a code is missing (<NA> in a nullable Series, None or NaN).
     """
     _series.refuse_frame(codes)
     if _series.is_series(codes):
-        texts = _core.decode_many(_series.values_of(codes), keep_padding, model=model)
-        return _series.like(codes, texts, object)
+        missing = _series.missing_of(codes)
+        values = _series.values_of(codes) if missing is None else _series.codes_filled(codes)
+        texts = _core.decode_many(values, keep_padding, model=model)
+        return _series.texts_like(codes, texts, missing)
     return _core.decode_many(codes, keep_padding, model=model)
 
 
@@ -81,9 +87,13 @@ def check_many(words: Words, *, model: Optional[Model] = None) -> Dict[str, nump
     item exactly what check gives for the word; the arrays have the words'
     shape when they come as a numpy array. Words as for encode_many; a
     Series gives plain arrays too, in its order (pandas.DataFrame(result,
-    index=series.index) makes a frame of them).
+    index=series.index) makes a frame of them); when one of its items is
+    missing, pandas' nullable arrays (UInt32, boolean, Float64) instead,
+    <NA> in every one at that item.
     """
     _series.refuse_frame(words)
     if _series.is_series(words):
-        words = _series.values_of(words)
+        missing = _series.missing_of(words)
+        values = _series.values_of(words) if missing is None else _series.words_filled(words)
+        return _series.checked_masked(_core.check_many(values, model=model), missing)
     return _core.check_many(words, model=model)

@@ -2,9 +2,19 @@
 
 A Series can only have been made once pandas is imported, so pandas is
 looked for in sys.modules: the package works, and imports as fast, without it.
+
+Missing items (None, NaN, pandas.NA) pass through: they are coded as a
+stand-in that keeps every other item at its position (so an error still
+names the right one), and the stand-in's results are masked as missing.
 """
 
 import sys
+
+import numpy
+
+# What a missing word or code is coded as before its result is masked.
+WORD_STAND_IN = ""
+CODE_STAND_IN = 0
 
 
 def _pandas():
@@ -23,15 +33,63 @@ def refuse_frame(value):
         raise TypeError("a DataFrame holds columns, not words: pass one column, frame['name']")
 
 
+def missing_of(series):
+    """Where the Series' items are missing, as a bool array; None when none is."""
+    missing = series.isna().to_numpy()
+    return missing if missing.any() else None
+
+
 def values_of(series):
-    """The Series' items as a numpy array, missing ones (None, NaN, pandas.NA) as they are.
+    """The Series' items as a numpy array, with nothing copied when it need not be.
 
     A Series of str (dtype object or string) gives an object array, of
-    integers an integer array, with nothing copied when it need not be.
+    integers an integer array.
     """
     return series.to_numpy()
+
+
+def words_filled(series):
+    """The Series' words as an object array, the stand-in where one is missing."""
+    return series.to_numpy(dtype=object, na_value=WORD_STAND_IN)
+
+
+def codes_filled(series):
+    """The Series' codes, the stand-in where one is missing.
+
+    A nullable integer Series gives an array of its numpy dtype; any other
+    an object array, whose items are checked one by one.
+    """
+    dtype = getattr(series.dtype, "numpy_dtype", None)
+    if dtype is None or dtype.kind not in "iu":
+        dtype = object
+    return series.to_numpy(dtype=dtype, na_value=CODE_STAND_IN)
 
 
 def like(series, values, dtype):
     """A Series of values with the index and name of series."""
     return _pandas().Series(values, index=series.index, name=series.name, dtype=dtype)
+
+
+def codes_like(series, codes, missing):
+    """A Series of uint32 codes, nullable UInt32 with <NA> where missing is set."""
+    if missing is None:
+        return like(series, codes, "uint32")
+    return like(series, _pandas().arrays.IntegerArray(codes, missing), None)
+
+
+def texts_like(series, texts, missing):
+    """A Series of str (dtype object), None where missing is set."""
+    if missing is not None:
+        for position in numpy.flatnonzero(missing):
+            texts[position] = None
+    return like(series, texts, object)
+
+
+def checked_masked(checked, missing):
+    """check_many's arrays as pandas' nullable arrays, <NA> where missing is set."""
+    if missing is None:
+        return checked
+    arrays = _pandas().arrays
+    nullable = {"u": arrays.IntegerArray, "b": arrays.BooleanArray, "f": arrays.FloatingArray}
+    return {name: nullable[array.dtype.kind](array, missing.copy())
+            for name, array in checked.items()}
