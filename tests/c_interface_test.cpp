@@ -154,7 +154,10 @@ TEST(CInterfaceCheckMany, IsCheckOneAtATime) {
     unsigned batches[2] = {0, 0};  // coded, refused
     for (std::size_t first = 0; first < words.size();) {
         const std::size_t count = std::min<std::size_t>(1 + random() % 70, words.size() - first);
-        std::vector<std::string> batch(words.begin() + first, words.begin() + first + count);
+        std::vector<std::string> batch;
+        for (std::size_t i = first; i < first + count; ++i) {
+            batch.push_back(words[i]);
+        }
         std::vector<const char*> pointers;
         std::vector<std::size_t> lengths;
         for (std::string& word : batch) {
