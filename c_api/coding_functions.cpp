@@ -30,6 +30,17 @@ void writeText(const char* padded, char* text, std::size_t capacity, std::size_t
     }
 }
 
+// What wordcode_check writes for a sound word.
+wordcode_check_result checkResultOf(const wordcode_model& chosen, const char* word,
+                                    std::size_t length) {
+    // The whole word: past the coded symbols the model costs the rest.
+    const std::string_view whole =
+        length == 0 ? std::string_view() : std::string_view(word, length);
+    const WordAnalysis analysis = chosen.analyser.analyse(whole, false);
+    return wordcode_check_result{analysis.code, analysis.fits ? 1 : 0, analysis.exact ? 1 : 0,
+                                 analysis.bits};
+}
+
 void encodeBlock(const BatchCoder& batch, const char* const* words, const std::size_t* lengths,
                  std::size_t count, std::uint32_t* codes) {
     char copies[kBlockItems][kWordCapacity];
@@ -92,13 +103,26 @@ int wordcode_check(const wordcode_model* model, const char* word, size_t length,
         return WORDCODE_ERROR_ARGUMENT;
     }
     return guarded([&] {
+        *result = wordcode::c_interface::checkResultOf(modelOrBuiltIn(model), word, length);
+        return WORDCODE_OK;
+    });
+}
+
+int wordcode_check_many(const wordcode_model* model, const char* const* words,
+                        const size_t* lengths, size_t count, wordcode_check_result* results) {
+    if (count > 0 && (words == nullptr || lengths == nullptr || results == nullptr)) {
+        return WORDCODE_ERROR_ARGUMENT;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!isSoundWord(words[i], lengths[i])) {
+            return WORDCODE_ERROR_ARGUMENT;
+        }
+    }
+    return guarded([&] {
         const wordcode_model& chosen = modelOrBuiltIn(model);
-        // The whole word: past the coded symbols the model costs the rest.
-        const std::string_view whole =
-            length == 0 ? std::string_view() : std::string_view(word, length);
-        const wordcode::WordAnalysis analysis = chosen.analyser.analyse(whole, false);
-        *result = wordcode_check_result{analysis.code, analysis.fits ? 1 : 0,
-                                        analysis.exact ? 1 : 0, analysis.bits};
+        for (size_t i = 0; i < count; ++i) {
+            results[i] = wordcode::c_interface::checkResultOf(chosen, words[i], lengths[i]);
+        }
         return WORDCODE_OK;
     });
 }

@@ -2,8 +2,8 @@
  * gets it back, checks how well a word fits, and loads model files. C99,
  * for C programs and for any language's foreign-function calls.
  *
- * Every function but wordcode_version, wordcode_model_free and
- * wordcode_model_fingerprint returns one of the WORDCODE_ statuses, never
+ * Every function but wordcode_version, wordcode_status_string,
+ * wordcode_model_free and wordcode_model_fingerprint returns one of the WORDCODE_ statuses, never
  * aborts and never lets a C++ exception out. A null pointer where one is not
  * allowed, a word holding a NUL byte within its length, or a capacity of 0
  * is WORDCODE_ERROR_ARGUMENT, and then nothing at all is written.
@@ -46,6 +46,10 @@ typedef struct {
 
 /* The library's version, "MAJOR.MINOR.PATCH"; a static string. */
 const char* wordcode_version(void);
+
+/* A status in words: a static string, distinct for each WORDCODE_ status,
+ * and "unknown status" for any other value; never null. */
+const char* wordcode_status_string(int status);
 
 /* Loads the model file at path (NUL-terminated). On success *model is set to
  * a new model, to be released with wordcode_model_free. Otherwise *model is
@@ -90,6 +94,12 @@ int wordcode_check(const wordcode_model* model, const char* word, size_t length,
  * 0 the pointers may be null. */
 int wordcode_encode_many(const wordcode_model* model, const char* const* words,
                          const size_t* lengths, size_t count, uint32_t* codes);
+
+/* results[i] = what wordcode_check writes for the word of lengths[i] bytes
+ * at words[i], for i below count; nothing is written unless every word is
+ * sound. With a count of 0 the pointers may be null. */
+int wordcode_check_many(const wordcode_model* model, const char* const* words,
+                        const size_t* lengths, size_t count, wordcode_check_result* results);
 
 /* Writes count slots of capacity bytes to texts: slot i, at texts + i *
  * capacity, as wordcode_decode writes codes[i] (the bytes after its NUL are

@@ -1,7 +1,8 @@
 // The whole library in one include: wordcode::Codec, a value bound to a model
 // that encodes, decodes and checks words one at a time or in batches and finds
-// the codes that words share; codes at compile time (codeOf, and under C++20
-// exactCode and the literal "jump"_wc); and models (Model::builtIn,
+// the codes that words share; codes at compile time (codeOf and
+// WORDCODE_EXACT_CODE, and under C++20 exactCode and the literal "jump"_wc);
+// and models (Model::builtIn,
 // loadModelFile, parseModelFile, modelFileText, trainedModel). Valid C++17.
 //
 // No Codec function throws: they are noexcept, and running out of memory

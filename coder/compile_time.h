@@ -6,11 +6,13 @@
 // exactCode and the literal "jump"_wc refuse, at compile time, a word that
 // does not come back exactly from its code:
 //   switch (code) { case "jump"_wc: ... }   // using namespace wordcode::literals;
+// and under C++17 the macro WORDCODE_EXACT_CODE("jump") does the same.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "coding_walks.h"
 #include "word_coder.h"
@@ -67,19 +69,26 @@ constexpr bool isExactWord(const ContextTable& table, std::string_view word) {
     return isExactText(word, std::string_view(decoded, length));
 }
 
-#if __cplusplus >= 202002L
-
 // Not constexpr: reaching it in a constant evaluation is the compile error
 // that names the fault.
 inline void theWordDoesNotComeBackExactlyFromItsCode() {}
 
-// The code of a word that comes back exactly, at compile time; any other
-// word does not compile.
-consteval std::uint32_t exactCode(const ContextTable& table, std::string_view word) {
+// The code of a word that comes back exactly; for any other word a constant
+// evaluation stops at the refusal. Constexpr, so that WORDCODE_EXACT_CODE
+// refuses under C++17 too; called at run time it refuses nothing.
+constexpr std::uint32_t exactCodeOrRefusal(const ContextTable& table, std::string_view word) {
     if (!isExactWord(table, word)) {
         theWordDoesNotComeBackExactlyFromItsCode();
     }
     return codeOf(table, word);
+}
+
+#if __cplusplus >= 202002L
+
+// The code of a word that comes back exactly, at compile time; any other
+// word does not compile.
+consteval std::uint32_t exactCode(const ContextTable& table, std::string_view word) {
+    return exactCodeOrRefusal(table, word);
 }
 
 consteval std::uint32_t exactCode(std::string_view word) {
@@ -98,3 +107,9 @@ consteval std::uint32_t operator""_wc(const char* text, std::size_t length) {
 #endif
 
 }  // namespace wordcode
+
+// exactCode("word") for C++17, a constant fit for a case label: a template
+// argument must be a constant, so a word that is not exact does not compile.
+#define WORDCODE_EXACT_CODE(word)                                              \
+    (::std::integral_constant<::std::uint32_t, ::wordcode::exactCodeOrRefusal( \
+                                                   ::wordcode::kContextModel, (word))>::value)

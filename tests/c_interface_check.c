@@ -151,14 +151,20 @@ static int runDecode(const wordcode_model* model) {
 
 static int runCheck(const wordcode_model* model) {
     Lines words = readLines(stdin);
+    wordcode_check_result* many = grown(NULL, (words.count + 1) * sizeof *many);
     size_t i;
+    EXPECT(wordcode_check_many(model, (const char* const*)words.lines, words.lengths, words.count,
+                               many) == WORDCODE_OK);
     for (i = 0; i < words.count; ++i) {
         wordcode_check_result result;
         EXPECT(wordcode_check(model, words.lines[i], words.lengths[i], &result) == WORDCODE_OK);
+        EXPECT(result.code == many[i].code && result.fits == many[i].fits &&
+               result.exact == many[i].exact && result.bits == many[i].bits);
         EXPECT((result.fits == 0 || result.fits == 1) && (result.exact == 0 || result.exact == 1));
         printf("%08lX %d %d %.17g\n", (unsigned long)result.code, result.fits, result.exact,
                result.bits);
     }
+    free(many);
     freeLines(&words);
     return 0;
 }
@@ -232,6 +238,49 @@ static void checkCodingArguments(void) {
     EXPECT(result.fits == 1 && result.exact == 0);
 }
 
+/* wordcode_check_many refuses as wordcode_encode_many does, writing nothing. */
+static void checkManyArguments(const char* const* words, const size_t* lengths) {
+    wordcode_check_result results[3];
+    size_t soundLengths[3];
+    memset(results, 0x5A, sizeof results);
+    EXPECT(wordcode_check_many(NULL, words, lengths, 3, results) == WORDCODE_ERROR_ARGUMENT);
+    EXPECT(wordcode_check_many(NULL, NULL, lengths, 1, results) == WORDCODE_ERROR_ARGUMENT);
+    EXPECT(wordcode_check_many(NULL, words, NULL, 1, results) == WORDCODE_ERROR_ARGUMENT);
+    EXPECT(wordcode_check_many(NULL, words, lengths, 1, NULL) == WORDCODE_ERROR_ARGUMENT);
+    EXPECT(results[0].fits == 0x5A5A5A5A && results[2].exact == 0x5A5A5A5A);
+    EXPECT(wordcode_check_many(NULL, NULL, NULL, 0, NULL) == WORDCODE_OK);
+    memcpy(soundLengths, lengths, sizeof soundLengths);
+    soundLengths[1] = 2;
+    EXPECT(wordcode_check_many(NULL, words, soundLengths, 3, results) == WORDCODE_OK);
+    {
+        wordcode_check_result one;
+        EXPECT(wordcode_check(NULL, "", 0, &one) == WORDCODE_OK);
+        EXPECT(one.code == results[2].code && one.bits == results[2].bits);
+    }
+}
+
+/* Each status has its own text, any other value the unknown text. */
+static void checkStatusStrings(void) {
+    const int statuses[] = {WORDCODE_OK, WORDCODE_ERROR_ARGUMENT, WORDCODE_ERROR_MODEL,
+                            WORDCODE_ERROR_MEMORY};
+    const int unknown[] = {-12345, -1, 4, 9999};
+    const size_t count = sizeof statuses / sizeof statuses[0];
+    const char* unknownText = wordcode_status_string(-12345);
+    size_t i, j;
+    EXPECT(unknownText != NULL && unknownText[0] != '\0');
+    for (i = 0; i < count; ++i) {
+        const char* text = wordcode_status_string(statuses[i]);
+        EXPECT(text != NULL && text[0] != '\0' && strcmp(text, unknownText) != 0);
+        EXPECT(text == wordcode_status_string(statuses[i])); /* static */
+        for (j = 0; j < i; ++j) {
+            EXPECT(strcmp(text, wordcode_status_string(statuses[j])) != 0);
+        }
+    }
+    for (i = 0; i < sizeof unknown / sizeof unknown[0]; ++i) {
+        EXPECT(strcmp(wordcode_status_string(unknown[i]), unknownText) == 0);
+    }
+}
+
 static void checkBatchArguments(void) {
     const char* words[3] = {"apple", "ba\0na", NULL};
     size_t lengths[3] = {5, 5, 0};
@@ -244,6 +293,7 @@ static void checkBatchArguments(void) {
     EXPECT(wordcode_encode_many(NULL, words, lengths, 1, NULL) == WORDCODE_ERROR_ARGUMENT);
     EXPECT(codes[0] == 7);
     EXPECT(wordcode_encode_many(NULL, NULL, NULL, 0, NULL) == WORDCODE_OK);
+    checkManyArguments(words, lengths);
     lengths[1] = 2; /* "ba" now, and the null word of length 0 is the empty word */
     EXPECT(wordcode_encode_many(NULL, words, lengths, 3, codes) == WORDCODE_OK);
     {
@@ -343,6 +393,7 @@ static void checkParsedModel(const char* modelPath) {
 
 static int runErrors(const char* version, const char* modelPath) {
     EXPECT(strcmp(wordcode_version(), version) == 0);
+    checkStatusStrings();
     checkCodingArguments();
     checkBatchArguments();
     checkModelArguments(modelPath);

@@ -40,6 +40,9 @@ def declared(library):
         "wordcode_check": (c.c_int, [model_p, c.c_char_p, c.c_size_t, c.POINTER(CheckResult)]),
         "wordcode_encode_many": (c.c_int, [model_p, c.POINTER(c.c_char_p), c.POINTER(c.c_size_t),
                                            c.c_size_t, c.POINTER(c.c_uint32)]),
+        "wordcode_check_many": (c.c_int, [model_p, c.POINTER(c.c_char_p), c.POINTER(c.c_size_t),
+                                          c.c_size_t, c.POINTER(CheckResult)]),
+        "wordcode_status_string": (c.c_char_p, [c.c_int]),
         "wordcode_decode_many": (c.c_int, [model_p, c.POINTER(c.c_uint32), c.c_size_t, c.c_char_p,
                                            c.c_size_t]),
     }
@@ -127,6 +130,27 @@ def test_check_is_wordcode_check_s():
         assert abs(result.bits - expected["bits"]) <= 0.1
 
 
+def test_status_strings_are_distinct():
+    texts = [lib.wordcode_status_string(status) for status in (OK, ARGUMENT, MODEL, 3)]
+    unknown = lib.wordcode_status_string(-12345)
+    assert all(texts) and unknown
+    assert len(set(texts + [unknown])) == 5
+    assert lib.wordcode_status_string(9999) == unknown
+
+
+def test_check_many_is_check_one_at_a_time():
+    words = [b"apple", b"C++", b"communication", b"", b"Jump?"]
+    pointers = (ctypes.c_char_p * len(words))(*words)
+    lengths = (ctypes.c_size_t * len(words))(*map(len, words))
+    many = (CheckResult * len(words))()
+    assert lib.wordcode_check_many(None, pointers, lengths, len(words), many) == OK
+    for word, got in zip(words, many):
+        one = CheckResult()
+        assert lib.wordcode_check(None, word, len(word), ctypes.byref(one)) == OK
+        assert (got.code, got.fits, got.exact, got.bits) == (one.code, one.fits, one.exact,
+                                                              one.bits)
+
+
 def test_version_and_fingerprints():
     assert lib.wordcode_version().decode() == os.environ["WORDCODE_VERSION"]
     _, out, _ = run("model", "--json", OLD_MODEL)
@@ -155,6 +179,9 @@ def test_refused_arguments_write_nothing():
     codes = (ctypes.c_uint32 * 2)(7, 7)
     assert lib.wordcode_encode_many(None, words, (ctypes.c_size_t * 2)(5, 5), 2, codes) == ARGUMENT
     assert list(codes) == [7, 7]
+    results = (CheckResult * 2)(CheckResult(7, 7, 7, 7.0), CheckResult(7, 7, 7, 7.0))
+    assert lib.wordcode_check_many(None, words, (ctypes.c_size_t * 2)(5, 5), 2, results) == ARGUMENT
+    assert [r.code for r in results] == [7, 7]
 
 
 def test_cut_texts_keep_the_whole_length():

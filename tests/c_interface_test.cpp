@@ -4,6 +4,7 @@
 // words and codes, the loader's messages, and every error path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "coder_test_support.h"
 #include "program_runner.h"
 #include "word_analysis.h"
+#include "wordcode.h"
 
 namespace wordcode {
 namespace {
@@ -140,6 +142,54 @@ TEST_P(CInterfaceTest, RefusesBadArgumentsAndCutsToFit) {
     const ProgramRun wrong = runProgram(GetParam(), {"errors", "0.0.0", OLD_MODEL_PATH});
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.err.find("wordcode_version"), std::string::npos) << wrong.err;
+}
+
+// wordcode_check_many over batches of generated words, some holding a NUL
+// within their length and most read short of their end: the results and
+// the status of wordcode_check one at a time, and nothing written on refusal.
+TEST(CInterfaceCheckMany, IsCheckOneAtATime) {
+    const std::vector<std::string> words = generatedWords(11, 3000, WordShape{5, 12, 50});
+    std::mt19937 random(12);
+    constexpr wordcode_check_result kUntouched{7, 7, 7, 7.0};
+    unsigned batches[2] = {0, 0};  // coded, refused
+    for (std::size_t first = 0; first < words.size();) {
+        const std::size_t count = std::min<std::size_t>(1 + random() % 70, words.size() - first);
+        std::vector<std::string> batch;
+        for (std::size_t i = first; i < first + count; ++i) {
+            batch.push_back(words[i]);
+        }
+        std::vector<const char*> pointers;
+        std::vector<std::size_t> lengths;
+        for (std::string& word : batch) {
+            if (!word.empty() && random() % 200 == 0) {
+                word[random() % word.size()] = '\0';
+            }
+            pointers.push_back(word.data());
+            lengths.push_back(word.empty() ? 0 : random() % (word.size() + 1));
+        }
+        std::vector<wordcode_check_result> many(count, kUntouched);
+        const int status =
+            wordcode_check_many(nullptr, pointers.data(), lengths.data(), count, many.data());
+        std::vector<wordcode_check_result> ones(count, kUntouched);
+        int expectedStatus = WORDCODE_OK;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (wordcode_check(nullptr, pointers[i], lengths[i], &ones[i]) != WORDCODE_OK) {
+                expectedStatus = WORDCODE_ERROR_ARGUMENT;
+            }
+        }
+        ASSERT_EQ(status, expectedStatus);
+        ++batches[status == WORDCODE_OK ? 0 : 1];
+        for (std::size_t i = 0; i < count; ++i) {
+            const wordcode_check_result& expected = status == WORDCODE_OK ? ones[i] : kUntouched;
+            EXPECT_EQ(many[i].code, expected.code) << shown(batch[i]);
+            EXPECT_EQ(many[i].fits, expected.fits) << shown(batch[i]);
+            EXPECT_EQ(many[i].exact, expected.exact) << shown(batch[i]);
+            EXPECT_EQ(many[i].bits, expected.bits) << shown(batch[i]);
+        }
+        first += count;
+    }
+    EXPECT_GT(batches[0], 20u);
+    EXPECT_GT(batches[1], 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, CInterfaceTest, testing::ValuesIn(cInterfacePrograms()),
