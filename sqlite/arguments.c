@@ -37,19 +37,88 @@ int code_argument(sqlite3_context* context, const char* function, sqlite3_value*
     char message[kMessageCapacity];
     if (sqlite3_value_type(value) == SQLITE_INTEGER) {
         const sqlite3_int64 number = sqlite3_value_int64(value);
-        if (number >= 0 && number <= (sqlite3_int64)UINT32_MAX) {
-            *code = (uint32_t)number;
+        if (number >= INT32_MIN && number <= (sqlite3_int64)UINT32_MAX) {
+            /* A negative number is taken modulo 2^32: the same 32 bits. */
+            *code = (uint32_t)(number < 0 ? number + ((sqlite3_int64)1 << 32) : number);
             return 1;
         }
         sqlite3_snprintf(sizeof message, message,
-                         "%s: the code is %lld, not an integer from 0 to 4294967295", function,
-                         number);
+                         "%s: the code is %lld, not an integer from -2147483648 to 4294967295",
+                         function, number);
     } else {
         sqlite3_snprintf(sizeof message, message,
-                         "%s: the code is %s, not an integer from 0 to 4294967295", function,
-                         kind_of(value));
+                         "%s: the code is %s, not an integer from -2147483648 to 4294967295",
+                         function, kind_of(value));
     }
     sqlite3_result_error(context, message, -1);
+    return 0;
+}
+
+static int hex_digit(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+/* The code of 1 to 8 hexadecimal digits after an optional 0x; 0 when the
+ * text is not that. */
+static int parse_hex_code(const unsigned char* text, int length, uint32_t* code) {
+    uint32_t value = 0;
+    int i;
+    if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text += 2;
+        length -= 2;
+    }
+    if (length < 1 || length > 8) {
+        return 0;
+    }
+    for (i = 0; i < length; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) {
+            return 0;
+        }
+        value = (value << 4) | (uint32_t)digit;
+    }
+    *code = value;
+    return 1;
+}
+
+int hex_code_argument(sqlite3_context* context, sqlite3_value* value, uint32_t* code) {
+    char* message;
+    const unsigned char* text;
+    int length;
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        message = sqlite3_mprintf(
+            "wordcode_code: the code is %s, not text",
+            sqlite3_value_type(value) == SQLITE_INTEGER ? "an integer" : kind_of(value));
+    } else {
+        text = sqlite3_value_text(value);
+        length = sqlite3_value_bytes(value);
+        if (text == NULL) {
+            sqlite3_result_error_nomem(context);
+            return 0;
+        }
+        if (parse_hex_code(text, length, code)) {
+            return 1;
+        }
+        message = sqlite3_mprintf(
+            "wordcode_code: %Q is not a code: expected 1 to 8 hexadecimal "
+            "digits, with or without 0x",
+            (const char*)text);
+    }
+    if (message == NULL) {
+        sqlite3_result_error_nomem(context);
+        return 0;
+    }
+    sqlite3_result_error(context, message, -1);
+    sqlite3_free(message);
     return 0;
 }
 

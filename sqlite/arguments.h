@@ -15,12 +15,19 @@
 int word_argument(sqlite3_context* context, sqlite3_value* value, const char** word,
                   size_t* length);
 
-/* *code = a code: an integer from 0 to 4294967295. Anything else (an
- * integer out of range, a real number, text, a blob) returns 0 after
- * setting the error "FUNCTION: the code is ..., not an integer from 0 to
- * 4294967295". */
+/* *code = a code: an integer from 0 to 4294967295, or from -2147483648 to
+ * -1 for the same 32 bits (two's complement, as PostgreSQL stores it).
+ * Anything else (an integer out of range, a real number, text, a blob)
+ * returns 0 after setting the error "FUNCTION: the code is ..., not an
+ * integer from -2147483648 to 4294967295". */
 int code_argument(sqlite3_context* context, const char* function, sqlite3_value* value,
                   uint32_t* code);
+
+/* *code = the code of text as wordcode decode reads it: 1 to 8
+ * hexadecimal digits, either case, with or without 0x. Anything else
+ * returns 0 after setting the error "wordcode_code: 'TEXT' is not a code:
+ * ...". */
+int hex_code_argument(sqlite3_context* context, sqlite3_value* value, uint32_t* code);
 
 /* Sets the function's error for a status other than WORDCODE_OK. The
  * arguments given are never null, so WORDCODE_ERROR_ARGUMENT means a word

@@ -7,7 +7,7 @@
 #include <wordcode/wordcode.h>
 
 #include "arguments.h"
-#include "model_cache.h"
+#include "model_registry.h"
 
 SQLITE_EXTENSION_INIT3
 
@@ -26,28 +26,28 @@ static int has_null(int argc, sqlite3_value** argv) {
 
 /* *model = the model named by argv[index] when the call has it, else the
  * built-in one (null). Returns 0 after setting the function's error. */
-static int model_of(sqlite3_context* context, int argc, sqlite3_value** argv, int index,
-                    const wordcode_model** model) {
+static int model_of(sqlite3_context* context, const char* function, int argc, sqlite3_value** argv,
+                    int index, const wordcode_model** model) {
     if (argc <= index) {
         *model = NULL;
         return 1;
     }
-    return model_cache_find(sqlite3_user_data(context), context, argv[index], model);
+    return model_registry_find(sqlite3_user_data(context), context, function, argv[index], model);
 }
 
 /* The word and the model of a call (word [, model]); 0 when there is no
  * result to compute: a NULL argument, or an error already set. */
-static int word_call(sqlite3_context* context, int argc, sqlite3_value** argv, const char** word,
-                     size_t* length, const wordcode_model** model) {
+static int word_call(sqlite3_context* context, const char* function, int argc, sqlite3_value** argv,
+                     const char** word, size_t* length, const wordcode_model** model) {
     return !has_null(argc, argv) && word_argument(context, argv[0], word, length) &&
-           model_of(context, argc, argv, 1, model);
+           model_of(context, function, argc, argv, 1, model);
 }
 
 /* As word_call, for a call on a code (code [, model]). */
 static int code_call(sqlite3_context* context, const char* function, int argc, sqlite3_value** argv,
                      uint32_t* code, const wordcode_model** model) {
     return !has_null(argc, argv) && code_argument(context, function, argv[0], code) &&
-           model_of(context, argc, argv, 1, model);
+           model_of(context, function, argc, argv, 1, model);
 }
 
 static void result_hex(sqlite3_context* context, uint32_t number) {
@@ -62,7 +62,7 @@ void sql_encode(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const wordcode_model* model = NULL;
     uint32_t code = 0;
     int status;
-    if (!word_call(context, argc, argv, &word, &length, &model)) {
+    if (!word_call(context, "wordcode_encode", argc, argv, &word, &length, &model)) {
         return;
     }
     status = wordcode_encode(model, word, length, &code);
@@ -98,7 +98,7 @@ static void check_verdict(sqlite3_context* context, const char* function, int ex
     const wordcode_model* model = NULL;
     wordcode_check_result result;
     int status;
-    if (!word_call(context, argc, argv, &word, &length, &model)) {
+    if (!word_call(context, function, argc, argv, &word, &length, &model)) {
         return;
     }
     status = wordcode_check(model, word, length, &result);
@@ -126,7 +126,22 @@ void sql_hex(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void sql_fingerprint(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const wordcode_model* model = NULL;
-    if (!has_null(argc, argv) && model_of(context, argc, argv, 0, &model)) {
+    if (!has_null(argc, argv) && model_of(context, "wordcode_fingerprint", argc, argv, 0, &model)) {
         result_hex(context, wordcode_model_fingerprint(model));
+    }
+}
+
+void sql_code(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    uint32_t code = 0;
+    if (!has_null(argc, argv) && hex_code_argument(context, argv[0], &code)) {
+        sqlite3_result_int64(context, code);
+    }
+}
+
+void sql_register(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    uint32_t fingerprint = 0;
+    if (!has_null(argc, argv) &&
+        model_registry_add(sqlite3_user_data(context), context, argv[0], &fingerprint)) {
+        result_hex(context, fingerprint);
     }
 }

@@ -1,7 +1,10 @@
 /* The SQL functions, each called with its arguments and, as its user
- * data, the connection's model cache. A function with a NULL argument
+ * data, the connection's model registry. A function with a NULL argument
  * returns NULL; the last argument, where there is one more than the
- * function needs, is the path of a model file. */
+ * function needs, names a model: a shipped model's name, or a fingerprint
+ * of a model shipped or registered in the connection. A code is an integer
+ * from -2147483648 to 4294967295, a negative one standing for the same 32
+ * bits. */
 #ifndef WORDCODE_SQLITE_FUNCTIONS_H
 #define WORDCODE_SQLITE_FUNCTIONS_H
 
@@ -24,5 +27,13 @@ void sql_hex(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 /* wordcode_fingerprint([model]): the model's fingerprint, as 8 hexadecimal digits. */
 void sql_fingerprint(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+/* wordcode_code(text): the code that 1 to 8 hexadecimal digits, with or
+ * without 0x, stand for (as wordcode decode reads them), 0 to 4294967295. */
+void sql_code(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+/* wordcode_register(path): reads the model file into the connection and
+ * gives its fingerprint, by which the other functions then name it. */
+void sql_register(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 #endif /* WORDCODE_SQLITE_FUNCTIONS_H */
