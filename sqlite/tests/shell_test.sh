@@ -2,13 +2,14 @@
 # The extension in the sqlite3 shell, loaded with .load: the codes of
 # generated words and of a sample of the dictionary are those of wordcode
 # encode, their decoding that of wordcode decode, with the built-in model
-# and with a model file; a generated column with an index answers a lookup
-# by code; and an error ends the shell with status 1 and wordcode's message.
-#   shell_test.sh EXTENSION WORDCODE MODEL_FILE
+# and with a model file registered by its fingerprint; a generated column
+# with an index answers a lookup by code; and an error ends the shell with
+# status 1 and wordcode's message.
+#   shell_test.sh EXTENSION WORDCODE SHIPPED_MODEL_FILE
 set -eu
 extension=$1
 wordcode=$2
-model=$3
+shipped_file=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -17,6 +18,10 @@ fail() {
 }
 in_shell() {
     sqlite3 -batch "$work/words.db" ".load $extension" "$@"
+}
+# The shell registers the model first, quietly.
+registered() {
+    in_shell "CREATE TEMP TABLE registered AS SELECT wordcode_register('$model')" "$@"
 }
 
 # 0 to 12 characters of letters, digits, punctuation and spaces, from a
@@ -36,16 +41,29 @@ sed "s/'/''/g; s/.*/INSERT INTO words (word) VALUES ('&');/" "$work/words" > "$w
 in_shell "CREATE TABLE words (word TEXT)" "BEGIN" ".read $work/insert.sql" "COMMIT"
 [ "$(in_shell "SELECT count(*) FROM words")" = "$(wc -l < "$work/words")" ] || fail "words not stored"
 
-for with_model in "" "--model $model"; do
+# A model that no build ships, trained on these words and named by the
+# fingerprint that registering it gives; the shipped one by its own.
+"$wordcode" train --output "$work/trained.model" "$work/words" 2> /dev/null
+shipped=$(in_shell "SELECT wordcode_fingerprint('$(basename "$shipped_file" .model)')")
+[ "$shipped" = "$("$wordcode" model "$shipped_file" | awk '$1 == "fingerprint:" { print $2 }')" ] ||
+    fail "the shipped model's fingerprint differs"
+model=$work/trained.model
+fingerprint=$(in_shell "SELECT wordcode_register('$model')")
+
+for with_model in "" "--model $model" "--model $shipped_file"; do
     sql_model=""
-    [ -z "$with_model" ] || sql_model=", '$model'"
+    case $with_model in
+        "") ;;
+        *"$shipped_file") sql_model=", '$shipped'" ;;
+        *) sql_model=", '$fingerprint'" ;;
+    esac
     # shellcheck disable=SC2086 # the option and its file are two words
     "$wordcode" encode --decimal $with_model < "$work/words" > "$work/codes"
-    in_shell "SELECT wordcode_encode(word$sql_model) FROM words ORDER BY rowid" |
+    registered "SELECT wordcode_encode(word$sql_model) FROM words ORDER BY rowid" |
         cmp - "$work/codes" || fail "codes differ ($with_model)"
     # shellcheck disable=SC2086
     "$wordcode" encode $with_model < "$work/words" | "$wordcode" decode $with_model > "$work/texts"
-    in_shell "SELECT wordcode_decode(wordcode_encode(word$sql_model)$sql_model) FROM words ORDER BY rowid" |
+    registered "SELECT wordcode_decode(wordcode_encode(word$sql_model)$sql_model) FROM words ORDER BY rowid" |
         cmp - "$work/texts" || fail "decoded texts differ ($with_model)"
 done
 echo "shell_test: $(wc -l < "$work/words") codes and texts agree with wordcode"
@@ -78,12 +96,16 @@ expect_error() {
     grep -qxF "Error: stepping, $2" "$work/error" || fail "SELECT $1: $(cat "$work/error")"
 }
 expect_error "wordcode_decode('305C7C6B')" \
-    "wordcode_decode: the code is text, not an integer from 0 to 4294967295"
+    "wordcode_decode: the code is text, not an integer from -2147483648 to 4294967295"
 expect_error "wordcode_hex(4294967296)" \
-    "wordcode_hex: the code is 4294967296, not an integer from 0 to 4294967295"
+    "wordcode_hex: the code is 4294967296, not an integer from -2147483648 to 4294967295"
 expect_error "wordcode_encode(x'6100')" "wordcode_encode: the word holds a NUL byte"
+expect_error "wordcode_decode(0, '$fingerprint')" \
+    "wordcode_decode: no model of fingerprint $fingerprint is shipped or registered in this connection: register its file first with wordcode_register(path)"
+expect_error "wordcode_encode('a', '$model')" \
+    "wordcode_encode: the model '$model' is neither a shipped model's name nor a fingerprint (8 hexadecimal digits): a model file is read by wordcode_register(path), which gives the fingerprint to name it by"
 for file in "$work/short.model" "$work/missing.model"; do
     message=$("$wordcode" encode --model "$file" a 2>&1 >/dev/null || true)
-    expect_error "wordcode_encode('a', '$file')" "${message#wordcode: }"
+    expect_error "wordcode_register('$file')" "${message#wordcode: }"
 done
 echo "shell_test: errors end the shell with wordcode's messages"
