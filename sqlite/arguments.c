@@ -54,7 +54,7 @@ int code_argument(sqlite3_context* context, const char* function, sqlite3_value*
     return 0;
 }
 
-static int hex_digit(unsigned char c) {
+int hex_digit_value(int c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -80,7 +80,7 @@ static int parse_hex_code(const unsigned char* text, int length, uint32_t* code)
         return 0;
     }
     for (i = 0; i < length; ++i) {
-        const int digit = hex_digit(text[i]);
+        const int digit = hex_digit_value(text[i]);
         if (digit < 0) {
             return 0;
         }

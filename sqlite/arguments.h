@@ -23,6 +23,9 @@ int word_argument(sqlite3_context* context, sqlite3_value* value, const char** w
 int code_argument(sqlite3_context* context, const char* function, sqlite3_value* value,
                   uint32_t* code);
 
+/* The value of a hexadecimal digit of either case, or -1 for any other byte. */
+int hex_digit_value(int c);
+
 /* *code = the code of text as wordcode decode reads it: 1 to 8
  * hexadecimal digits, either case, with or without 0x. Anything else
  * returns 0 after setting the error "wordcode_code: 'TEXT' is not a code:

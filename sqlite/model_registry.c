@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "arguments.h"
 #include "shipped_models.h"
 
 SQLITE_EXTENSION_INIT3
@@ -119,19 +120,6 @@ static registered_model* registered_of(model_registry* registry, uint32_t finger
     return NULL;
 }
 
-static int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 /* 1 and *fingerprint when the text is exactly 8 hexadecimal digits. */
 static int fingerprint_of(const char* text, size_t length, uint32_t* fingerprint) {
     uint32_t value = 0;
@@ -140,7 +128,7 @@ static int fingerprint_of(const char* text, size_t length, uint32_t* fingerprint
         return 0;
     }
     for (i = 0; i < length; ++i) {
-        const int digit = hex_value(text[i]);
+        const int digit = hex_digit_value((unsigned char)text[i]);
         if (digit < 0) {
             return 0;
         }
