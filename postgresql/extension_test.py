@@ -48,6 +48,13 @@ TIMEOUT = 120  # seconds for any one command, well below ctest's limit
 # guards are the system's.
 LOCK_FILE = ("/run/lock" if os.path.isdir("/run/lock") else "/tmp") + "/wordcode-postgresql.lock"
 MODEL_01 = "american-english-0.1"
+# What a model's text stands for in the loader's messages.
+TEXT_NAME = "model-text"
+# The role of the documented session, no superuser, and the names that its
+# model, users.model, is trained on.
+CLERK = "clerk"
+USERS = ["alice", "bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan", "judy",
+         "mallory", "oscar", "peggy", "rupert", "sybil", "trent", "victor", "walter"]
 FORMS_WITH_MODEL = [
     "wordcode_encode('a', {})",
     "wordcode_decode(0, {})",
@@ -235,12 +242,15 @@ def loader_message(places, path):
     return result.stderr.strip().removeprefix("wordcode: ")
 
 
-def check_coding(server, places, work, words, model_file):
-    # The built-in model, then one by name: the SQL's last argument, wordcode's option.
-    for sql, options in [("", ()), (", " + sql_text(MODEL_01), ("--model", model_file))]:
+def check_coding(server, places, work, words, model_file, trained_file):
+    # The built-in model, one by name and one by its text: the SQL's last
+    # argument, wordcode's option.
+    trained = pathlib.Path(trained_file).read_text()
+    for sql, options in [("", ()), (", " + sql_text(MODEL_01), ("--model", model_file)),
+                         (", " + sql_text(trained), ("--model", trained_file))]:
         codes = server.rows(f"SELECT wordcode_encode(name{sql}) FROM words ORDER BY id;")
         wanted = wordcode_lines(places, "encode", words, work, "--signed", *options)
-        expect_equal(codes, wanted, f"wordcode_encode(name{sql}) against encode --signed")
+        expect_equal(codes, wanted, f"wordcode_encode(name{sql[:40]}) against encode --signed")
         rng = random.Random(23)
         probes = codes + ["-2147483648", "2147483647", "-1", "0"]
         probes += [str(rng.randint(-2**31, 2**31 - 1)) for _ in range(500)]
@@ -249,10 +259,14 @@ def check_coding(server, places, work, words, model_file):
                     + ",".join(f"({i}, {c})" for i, c in enumerate(probes)) + ";")
         texts = server.rows(f"SELECT wordcode_decode(code{sql}) FROM codes ORDER BY id;")
         wanted = wordcode_lines(places, "decode", probes, work, "--signed", *options)
-        expect_equal(texts, wanted, f"wordcode_decode(code{sql}) against decode --signed")
+        expect_equal(texts, wanted, f"wordcode_decode(code{sql[:40]}) against decode --signed")
 
     hexes = server.rows("SELECT wordcode_hex(wordcode_encode(name)) FROM words ORDER BY id;")
     expect_equal(hexes, wordcode_lines(places, "encode", words, work), "wordcode_hex")
+    round_trips = server.rows("SELECT count(*) FROM codes WHERE wordcode_code(wordcode_hex(code)) "
+                              "= code AND wordcode_code(lower(wordcode_hex(code))) = code "
+                              "AND wordcode_code('0x' || wordcode_hex(code)) = code;")
+    expect_equal(round_trips, [str(len(probes))], "wordcode_code of wordcode_hex")
 
     verdicts = server.rows("SELECT wordcode_fits(name)::text || ' ' || wordcode_exact(name)::text"
                            " FROM words ORDER BY id;")
@@ -267,7 +281,8 @@ def check_coding(server, places, work, words, model_file):
     expect_equal(fingerprints, wanted, "wordcode_fingerprint against model --json")
     apple = server.rows(f"SELECT wordcode_decode(x'3095A6C2'::int, {sql_text(MODEL_01)});")
     expect_equal(apple, ["apple"], "the 0.1 model by name")
-    print(f"coding: {len(words)} words and {len(probes)} codes as wordcode codes them")
+    print(f"coding: {len(words)} words and {len(probes)} codes as wordcode codes them, "
+          "with the built-in model, one by name and one by its text")
 
 
 def check_index(server, places, work, words):
@@ -284,13 +299,15 @@ def check_index(server, places, work, words):
     print(f"index: a lookup by code uses it and finds {len(found)} rows")
 
 
-def check_parallel(server, places, work, words):
+def check_parallel(server, places, work, words, trained_file):
     # No leader participation: every row is coded in a worker process, which
     # loads the named model itself.
     settings = ("SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
                 "SET min_parallel_table_scan_size = 0; SET parallel_leader_participation = off;"
                 "SET max_parallel_workers_per_gather = 2;")
-    query = f"SELECT id, wordcode_encode(name), wordcode_encode(name, {sql_text(MODEL_01)}) FROM words"
+    trained = sql_text(pathlib.Path(trained_file).read_text())
+    query = (f"SELECT id, wordcode_encode(name), wordcode_encode(name, {sql_text(MODEL_01)}), "
+             f"wordcode_encode(name, {trained}) FROM words")
     plan = server.psql(f"{settings} EXPLAIN (ANALYZE, VERBOSE, COSTS OFF) {query};")
     # The workers' scan itself computes the codes, not the Gather above it.
     in_workers = re.search(r"Parallel Seq Scan .*\n *Output: .*wordcode_encode\(name\)", plan)
@@ -304,7 +321,83 @@ def check_parallel(server, places, work, words):
     expect_equal([r[2] for r in rows],
                  wordcode_lines(places, "encode", words, work, "--signed", "--model", model_file),
                  "codes from parallel workers with a named model")
-    print("parallel: workers code as wordcode does")
+    expect_equal([r[3] for r in rows],
+                 wordcode_lines(places, "encode", words, work, "--signed", "--model", trained_file),
+                 "codes from parallel workers with a model's text")
+    print("parallel: workers code as wordcode does, with a model by name and by text")
+
+
+def model_texts(places, work, count):
+    """count models trained on lists that differ in a word, and their
+    fingerprints as wordcode gives them."""
+    texts, fingerprints = [], []
+    for i in range(count):
+        names = [name for n, name in enumerate(USERS) if n != i % len(USERS)] + [f"user{i}"]
+        pathlib.Path(work, "variant.txt").write_text("".join(f"{name}\n" for name in names))
+        run([places.wordcode, "train", "--output", "variant.model", "variant.txt"], cwd=work)
+        path = pathlib.Path(work, "variant.model")
+        texts.append(path.read_text())
+        shown = json.loads(run([places.wordcode, "model", "--json", str(path)]).stdout)
+        fingerprints.append(shown["fingerprint"])
+    expect(len(set(fingerprints)) == count, "the variants are distinct models")
+    return texts, fingerprints
+
+
+def check_model_texts(server, places, work):
+    # More texts than the cache keeps, each asked for twice in turn within one
+    # backend: each gets its own model, also once another has taken its place.
+    texts, fingerprints = model_texts(places, work, 12)
+    order = list(range(len(texts))) * 2 + [0, 11, 0]
+    rows = ",".join(f"({n}, {sql_text(texts[i])})" for n, i in enumerate(order))
+    got = server.rows(f"SELECT wordcode_fingerprint(t) FROM (VALUES {rows}) v(n, t) ORDER BY n;")
+    expect_equal(got, [fingerprints[i] for i in order], "fingerprints of model texts")
+    # One that does not parse is refused with the loader's message, its name
+    # standing for the file's.
+    broken = pathlib.Path(work) / "broken.model"
+    broken.write_text(re.sub(r"(?m)^(_:[0-9]+ [^ ]+):[0-9]+", r"\1:0", texts[0], count=1))
+    wanted = loader_message(places, str(broken)).replace(str(broken), TEXT_NAME, 1)
+    for form in FORMS_WITH_MODEL:
+        got = error_of(server, "SELECT " + form.format(sql_text(broken.read_text())))
+        expect_equal([got], [f"22023: {wanted}"], f"{form} of a broken model text")
+    print(f"model texts: {len(texts)} models by their text, each its own, and a broken one")
+
+
+def check_integer_forms(server, places, work, model_file):
+    # wordcode_decode(bigint): a code's signed or unsigned number, nothing else.
+    decodes = [(-2147483648, True), (-1, True), (0, True), (2147483647, True),
+               (2147483648, True), (4294967295, True), (4294967296, False),
+               (-2147483649, False), (-9223372036854775808, False), (9223372036854775807, False)]
+    for value, accepted in decodes:
+        got = error_of(server, f"SELECT wordcode_decode('{value}'::bigint)")
+        if accepted:
+            wanted = [wordcode_lines(places, "decode", [str(value % 2**32)], work, "--decimal",
+                                     *options)[0] for options in [(), ("--model", model_file)]]
+            got = server.rows(f"SELECT wordcode_decode('{value}'::bigint);"
+                              f"SELECT wordcode_decode('{value}'::bigint, {sql_text(MODEL_01)});")
+            expect_equal(got, wanted, f"wordcode_decode({value})")
+        else:
+            expect_equal([got], [f"22003: {value} is not a code: expected -2147483648 to "
+                                 "4294967295"], f"wordcode_decode({value})")
+    # wordcode_code(text): what wordcode reads as a hex code, the integer it
+    # is; anything else refused with wordcode's own words.
+    codes = [("305C7C6B", 811367531), ("305c7c6b", 811367531), ("0x305C7C6B", 811367531),
+             ("0X305c7c6b", 811367531), ("FFFFFFFF", -1), ("80000000", -2147483648),
+             ("7FFFFFFF", 2147483647), ("0", 0), ("00000000", 0), ("0x0", 0), ("a", 10)]
+    refused = ["", "0x", "0X", "123456789", "0x123456789", "g", " 1", "1 ", "-1", "+1",
+               "x1", "0x-1", "12 34", "0xx1", "1.5"]
+    for hex_text, value in codes:
+        got = server.rows(f"SELECT wordcode_code({sql_text(hex_text)});")
+        expect_equal(got, [str(value)], f"wordcode_code({hex_text!r})")
+        shown = run([places.wordcode, "decode", "--", hex_text], check=False)
+        expect(shown.returncode == 0, f"wordcode refuses {hex_text!r} but SQL takes it")
+    for hex_text in refused:
+        got = error_of(server, f"SELECT wordcode_code({sql_text(hex_text)})")
+        shown = run([places.wordcode, "decode", "--", hex_text], check=False)
+        expect(shown.returncode == 2, f"wordcode takes {hex_text!r} but SQL refuses it")
+        message = re.sub(r"^wordcode: argument [0-9]+: ", "", shown.stderr.strip())
+        expect_equal([got], [f"22P02: {message}"], f"wordcode_code({hex_text!r})")
+    print(f"integer forms: {len(decodes)} codes to decode and {len(codes) + len(refused)} "
+          "texts to read, taken and refused as wordcode takes them")
 
 
 def check_errors(server, places, broken):
@@ -327,7 +420,8 @@ def check_errors(server, places, broken):
     nulls = ["wordcode_encode(NULL)", "wordcode_encode('a', NULL)", "wordcode_encode(NULL, 'x/')",
              "wordcode_decode(NULL)", "wordcode_decode(1, NULL)", "wordcode_exact(NULL)",
              "wordcode_exact('a', NULL)", "wordcode_fits(NULL)", "wordcode_fits('a', NULL)",
-             "wordcode_hex(NULL)", "wordcode_fingerprint(NULL)"]
+             "wordcode_hex(NULL)", "wordcode_fingerprint(NULL)", "wordcode_code(NULL)",
+             "wordcode_decode(NULL, 'x/')"]
     got = server.rows("SELECT " + ", ".join(f"{n} IS NULL" for n in nulls) + ";")
     expect_equal(got, ["|".join("t" * len(nulls))], "NULL in gives NULL out")
     print("errors: refused names, a missing " + ("and a broken model " if broken else "model ")
@@ -340,16 +434,20 @@ def documented_session(document):
     text = pathlib.Path(document).read_text()
     blocks = re.findall(r"^```psql\n(.*?)^```$", text, re.S | re.M)
     expect(len(blocks) == 1, f"{document} has {len(blocks)} psql sessions, not 1")
-    prompt = re.compile(r"^wordcode[=-]# ")
+    prompt = re.compile(r"^wordcode[=-][#>] ")
     lines = blocks[0].split("\n")[:-1]
     statements = [prompt.sub("", line) for line in lines if prompt.match(line)]
     printed = [prompt.sub("", line).rstrip(" ") for line in lines]
     return "".join(s + "\n" for s in statements), "".join(p + "\n" for p in printed)
 
 
-def check_documented_session(server, document):
+def check_documented_session(server, document, trained_file):
+    """The session, with users.model beside psql and the role clerk, which is no
+    superuser and may create tables only."""
     statements, wanted = documented_session(document)
-    server.psql("CREATE DATABASE wordcode;", "postgres")
+    shutil.copyfile(trained_file, f"{server.dir}/users.model")
+    server.psql(f"CREATE DATABASE wordcode; CREATE ROLE {CLERK} LOGIN;", "postgres")
+    server.psql(f"GRANT CREATE ON SCHEMA public TO {CLERK};", "wordcode")
     result = server.command("psql", "-X", "-a", "-h", server.dir, "-U", "wordcode", "-d",
                             "wordcode", input=statements, stderr=subprocess.STDOUT, check=False)
     # psql pads header lines with spaces at their end, which the document leaves out.
@@ -397,6 +495,13 @@ def serve(places, body):
         server.stop()
 
 
+def train_users_model(places, work):
+    """users.model, as `wordcode train users.txt` writes it, and its path."""
+    pathlib.Path(work, "users.txt").write_text("".join(f"{name}\n" for name in USERS))
+    run([places.wordcode, "train", "--output", "users.model", "users.txt"], cwd=work)
+    return str(pathlib.Path(work, "users.model"))
+
+
 def check_server(places):
     work = tempfile.mkdtemp(prefix="wordcode-pg-items-")
     # A broken model file where the server finds models, for as long as the test runs.
@@ -404,6 +509,7 @@ def check_server(places):
     if os.geteuid() == 0:
         broken = pathlib.Path(places.sharedir) / "wordcode" / f"wordcode-test-broken-{os.getpid()}"
     model_file = str(pathlib.Path(__file__).resolve().parent.parent / "models" / f"{MODEL_01}.model")
+    trained_file = train_users_model(places, work)
 
     def body(server):
         if broken is not None:
@@ -415,10 +521,12 @@ def check_server(places):
         words = generated_words(3000, seed=15)
         server.psql("CREATE TABLE words (id int PRIMARY KEY, name text); INSERT INTO words VALUES "
                     + ",".join(f"({i}, {sql_text(w)})" for i, w in enumerate(words)) + ";")
-        check_documented_session(server, places.session)
-        check_coding(server, places, work, words, model_file)
+        check_documented_session(server, places.session, trained_file)
+        check_coding(server, places, work, words, model_file, trained_file)
+        check_model_texts(server, places, work)
+        check_integer_forms(server, places, work, model_file)
         check_index(server, places, work, words)
-        check_parallel(server, places, work, words)
+        check_parallel(server, places, work, words, trained_file)
         check_errors(server, places, broken)
 
     try:

@@ -15,10 +15,10 @@
 
 PG_MODULE_MAGIC;
 
-/* The model of a call: the one its argument at index names when the call has
- * it (the forms with a model name), else the built-in one (null). */
+/* The model of a call: the one its argument at index gives when the call has
+ * it (the forms with a model), else the built-in one (null). */
 static const wordcode_model* model_argument(FunctionCallInfo fcinfo, int index) {
-    return PG_NARGS() > index ? wordcode_pg_named_model(PG_GETARG_TEXT_PP(index)) : NULL;
+    return PG_NARGS() > index ? wordcode_pg_model(PG_GETARG_TEXT_PP(index)) : NULL;
 }
 
 /* Words are the bytes of a text value, which never holds a NUL, and every
@@ -36,6 +36,55 @@ static void check_status(int status) {
 /* A code as the server keeps it: its 32 bits as a signed integer. */
 static uint32_t code_argument(FunctionCallInfo fcinfo, int index) {
     return (uint32_t)PG_GETARG_INT32(index);
+}
+
+/* A code as a bigint: the unsigned number, or the signed one that an
+ * integer column holds (its 32 bits). */
+static uint32_t wide_code_argument(FunctionCallInfo fcinfo, int index) {
+    const int64 value = PG_GETARG_INT64(index);
+    if (value < -INT64CONST(2147483648) || value > INT64CONST(4294967295)) {
+        ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+                        errmsg("%lld is not a code: expected -2147483648 to 4294967295",
+                               (long long)value)));
+    }
+    return (uint32_t)value;
+}
+
+enum { kLongestShownCode = 40 };
+
+static int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+/* A code as wordcode reads one: 1 to 8 hexadecimal digits of either case,
+ * with or without 0x; false for any other text. */
+static bool parse_hex_code(const char* digits, size_t length, uint32_t* code) {
+    size_t i;
+    if (length >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits += 2;
+        length -= 2;
+    }
+    if (length == 0 || length > 8) {
+        return false;
+    }
+    *code = 0;
+    for (i = 0; i < length; ++i) {
+        const int value = hex_digit_value(digits[i]);
+        if (value < 0) {
+            return false;
+        }
+        *code = (*code << 4) | (uint32_t)value;
+    }
+    return true;
 }
 
 static text* hex_text(uint32_t code) {
@@ -63,7 +112,7 @@ Datum wordcode_pg_encode(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(wordcode_pg_decode);
 Datum wordcode_pg_decode(PG_FUNCTION_ARGS) {
-    const uint32_t code = code_argument(fcinfo, 0);
+    const uint32_t code = wide_code_argument(fcinfo, 0);
     const wordcode_model* model = model_argument(fcinfo, 1);
     char decoded[256]; /* no decoded text is longer than 255 bytes */
     size_t length = 0;
@@ -84,6 +133,22 @@ Datum wordcode_pg_fits(PG_FUNCTION_ARGS) {
 PG_FUNCTION_INFO_V1(wordcode_pg_hex);
 Datum wordcode_pg_hex(PG_FUNCTION_ARGS) {
     PG_RETURN_TEXT_P(hex_text(code_argument(fcinfo, 0)));
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_code);
+Datum wordcode_pg_code(PG_FUNCTION_ARGS) {
+    const text* digits = PG_GETARG_TEXT_PP(0);
+    const size_t length = VARSIZE_ANY_EXHDR(digits);
+    uint32_t code = 0;
+    if (!parse_hex_code(VARDATA_ANY(digits), length, &code)) {
+        /* A long text is shown cut, the dots outside its quotes. */
+        const int shown = length > kLongestShownCode ? kLongestShownCode : (int)length;
+        ereport(ERROR, (errcode(ERRCODE_INVALID_TEXT_REPRESENTATION),
+                        errmsg("\"%.*s\"%s is not a code: expected 1 to 8 hexadecimal digits, "
+                               "with or without 0x",
+                               shown, VARDATA_ANY(digits), (int)length > shown ? "..." : "")));
+    }
+    PG_RETURN_INT32((int32)code);
 }
 
 PG_FUNCTION_INFO_V1(wordcode_pg_fingerprint);

@@ -1,13 +1,17 @@
-/* Models by name, loaded on first use and kept: a backend is one thread, and
- * its queries call the functions once a row, so a model is looked up far
- * more often than it is loaded. The cache is bounded; the least recently
- * used model makes room. */
+/* Models by name or by text, loaded on first use and kept: a backend is one
+ * thread, and its queries call the functions once a row, so a model is
+ * looked up far more often than it is loaded. An entry is keyed by the whole
+ * argument, found by its hash and then compared byte for byte, so that no
+ * argument ever gets another's model. The cache is bounded; the least
+ * recently used model makes room. */
 #include "model_cache.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "common/hashfn.h"
 #include "miscadmin.h"
+#include "utils/memutils.h"
 
 enum {
     kCachedModels = 8,
@@ -15,10 +19,14 @@ enum {
     kMessageCapacity = MAXPGPATH + 512 /* the path and the loader's reason */
 };
 
+/* What a model's text stands for in the loader's messages, as a file's name. */
+static const char kTextName[] = "model-text";
+
 typedef struct {
-    char name[kLongestName + 1];
+    char* key; /* the argument's bytes, in TopMemoryContext; null for a free slot */
     size_t length;
-    wordcode_model* model; /* null for a free slot */
+    uint32 hash;
+    wordcode_model* model;
     uint64 last_use;
 } CachedModel;
 
@@ -52,23 +60,13 @@ static void check_model_name(const char* name, size_t length) {
                         errmsg("invalid model name \"%.*s\"", (int)length, name),
                         errdetail("A model name holds letters, digits, \"-\", \"_\" and \".\" "
                                   "only, not dots alone: the name of a file in the "
-                                  "server's share directory under wordcode/.")));
+                                  "server's share directory under wordcode/; any "
+                                  "argument that holds a newline is a model's text.")));
     }
 }
 
-/* Loads the model file of a checked name, or raises the loader's message. */
-static wordcode_model* load_model(const char* name) {
-    char share[MAXPGPATH];
-    char path[MAXPGPATH];
-    char message[kMessageCapacity];
-    wordcode_model* model = NULL;
-    int status;
-    get_share_path(my_exec_path, share);
-    if (snprintf(path, sizeof path, "%s/wordcode/%s", share, name) >= (int)sizeof path) {
-        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                        errmsg("the path of model \"%s\" is too long", name)));
-    }
-    status = wordcode_model_load(path, &model, message, sizeof message);
+/* The model, or an SQL error for the loader's status and message. */
+static wordcode_model* loaded(int status, wordcode_model* model, const char* message) {
     if (status == WORDCODE_ERROR_MEMORY) {
         ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
     }
@@ -78,12 +76,46 @@ static wordcode_model* load_model(const char* name) {
     return model;
 }
 
+/* Loads the model file of a checked name. */
+static wordcode_model* load_named_model(const char* name, size_t length) {
+    char share[MAXPGPATH];
+    char path[MAXPGPATH];
+    char message[kMessageCapacity];
+    wordcode_model* model = NULL;
+    int status;
+    get_share_path(my_exec_path, share);
+    if (snprintf(path, sizeof path, "%s/wordcode/%.*s", share, (int)length, name) >=
+        (int)sizeof path) {
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("the path of model \"%.*s\" is too long", (int)length, name)));
+    }
+    status = wordcode_model_load(path, &model, message, sizeof message);
+    return loaded(status, model, message);
+}
+
+static wordcode_model* parse_model_text(const char* text, size_t length) {
+    char message[kMessageCapacity];
+    wordcode_model* model = NULL;
+    /* The status first: the model is set by the call. */
+    const int status =
+        wordcode_model_parse(text, length, kTextName, &model, message, sizeof message);
+    return loaded(status, model, message);
+}
+
+static wordcode_model* load_model(const char* bytes, size_t length) {
+    if (memchr(bytes, '\n', length) != NULL) {
+        return parse_model_text(bytes, length);
+    }
+    check_model_name(bytes, length);
+    return load_named_model(bytes, length);
+}
+
 /* The slot to load into: a free one, else the least recently used. */
 static CachedModel* slot_to_fill(void) {
     CachedModel* oldest = &cached[0];
     int i;
     for (i = 0; i < kCachedModels; ++i) {
-        if (cached[i].model == NULL) {
+        if (cached[i].key == NULL) {
             return &cached[i];
         }
         if (cached[i].last_use < oldest->last_use) {
@@ -93,33 +125,43 @@ static CachedModel* slot_to_fill(void) {
     return oldest;
 }
 
-const wordcode_model* wordcode_pg_named_model(const text* name) {
-    const char* bytes = VARDATA_ANY(name);
-    const size_t length = VARSIZE_ANY_EXHDR(name);
-    CachedModel* slot;
+static CachedModel* cached_model(const char* bytes, size_t length, uint32 hash) {
     int i;
     for (i = 0; i < kCachedModels; ++i) {
-        slot = &cached[i];
-        if (slot->model != NULL && slot->length == length &&
-            memcmp(slot->name, bytes, length) == 0) {
-            slot->last_use = ++uses;
-            return slot->model;
+        CachedModel* slot = &cached[i];
+        if (slot->key != NULL && slot->hash == hash && slot->length == length &&
+            memcmp(slot->key, bytes, length) == 0) {
+            return slot;
         }
     }
-    check_model_name(bytes, length);
-    slot = slot_to_fill();
-    {
-        /* Loaded before the slot is emptied, so that a failed load leaves the cache whole. */
-        char wanted[kLongestName + 1];
-        wordcode_model* model;
-        memcpy(wanted, bytes, length);
-        wanted[length] = '\0';
-        model = load_model(wanted);
-        wordcode_model_free(slot->model);
-        memcpy(slot->name, wanted, length + 1);
+    return NULL;
+}
+
+const wordcode_model* wordcode_pg_model(const text* argument) {
+    const char* bytes = VARDATA_ANY(argument);
+    const size_t length = VARSIZE_ANY_EXHDR(argument);
+    const uint32 hash = hash_bytes((const unsigned char*)bytes, (int)length);
+    CachedModel* slot = cached_model(bytes, length, hash);
+    if (slot == NULL) {
+        /* Loaded, and its key copied, before the slot is emptied, so that a
+         * failed load leaves the cache whole. */
+        wordcode_model* model = load_model(bytes, length);
+        char* key = MemoryContextAllocExtended(TopMemoryContext, length + 1, MCXT_ALLOC_NO_OOM);
+        if (key == NULL) {
+            wordcode_model_free(model);
+            ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+        }
+        memcpy(key, bytes, length);
+        slot = slot_to_fill();
+        if (slot->key != NULL) {
+            pfree(slot->key);
+            wordcode_model_free(slot->model);
+        }
+        slot->key = key;
         slot->length = length;
+        slot->hash = hash;
         slot->model = model;
-        slot->last_use = ++uses;
     }
+    slot->last_use = ++uses;
     return slot->model;
 }
