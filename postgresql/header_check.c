@@ -1,6 +1,6 @@
 /* Compiled at configure time: the server's headers are there and usable. */
-#include "postgres.h"
 #include "fmgr.h"
+#include "postgres.h"
 
 int main(void) {
     return 0;
