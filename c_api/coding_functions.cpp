@@ -65,6 +65,7 @@ void decodeBlock(const BatchCoder& batch, const std::uint32_t* codes, std::size_
 }  // namespace wordcode::c_interface
 
 using wordcode::c_interface::guarded;
+using wordcode::c_interface::isSoundBatch;
 using wordcode::c_interface::isSoundWord;
 using wordcode::c_interface::modelOrBuiltIn;
 
@@ -110,13 +111,8 @@ int wordcode_check(const wordcode_model* model, const char* word, size_t length,
 
 int wordcode_check_many(const wordcode_model* model, const char* const* words,
                         const size_t* lengths, size_t count, wordcode_check_result* results) {
-    if (count > 0 && (words == nullptr || lengths == nullptr || results == nullptr)) {
+    if (!isSoundBatch(words, lengths, count, results)) {
         return WORDCODE_ERROR_ARGUMENT;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (!isSoundWord(words[i], lengths[i])) {
-            return WORDCODE_ERROR_ARGUMENT;
-        }
     }
     return guarded([&] {
         const wordcode_model& chosen = modelOrBuiltIn(model);
@@ -129,13 +125,8 @@ int wordcode_check_many(const wordcode_model* model, const char* const* words,
 
 int wordcode_encode_many(const wordcode_model* model, const char* const* words,
                          const size_t* lengths, size_t count, uint32_t* codes) {
-    if (count > 0 && (words == nullptr || lengths == nullptr || codes == nullptr)) {
+    if (!isSoundBatch(words, lengths, count, codes)) {
         return WORDCODE_ERROR_ARGUMENT;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (!isSoundWord(words[i], lengths[i])) {
-            return WORDCODE_ERROR_ARGUMENT;
-        }
     }
     return guarded([&] {
         const wordcode_model& chosen = modelOrBuiltIn(model);

@@ -16,6 +16,12 @@ inline constexpr std::size_t kWordCapacity = kLongestTextCapacity;
 // length 0) and no NUL among them.
 bool isSoundWord(const char* word, std::size_t length);
 
+// Whether a batch may be coded: its arrays there (out, where the results
+// go, too) unless count is 0, and every word sound. Checked before anything
+// is written, so that a refused batch leaves out as it was.
+bool isSoundBatch(const char* const* words, const std::size_t* lengths, std::size_t count,
+                  const void* out);
+
 // word, cut to kWordCapacity - 1 bytes, NUL-terminated in out.
 void copyWord(const char* word, std::size_t length, char (&out)[kWordCapacity]);
 

@@ -64,6 +64,16 @@ function(wordcode_part name label missing out)
   set(${out} ${built} PARENT_SCOPE)
 endfunction()
 
+# wordcode_part_or_leave(NAME LABEL MISSING): wordcode_part, and where the
+# part is not built, leaves the calling directory (a macro: its return() is
+# the caller's).
+macro(wordcode_part_or_leave name label missing)
+  wordcode_part(${name} "${label}" "${missing}" wordcode_part_is_built)
+  if(NOT wordcode_part_is_built)
+    return()
+  endif()
+endmacro()
+
 # wordcode_part_built(NAME OUT): what wordcode_part decided, for the
 # directories that use another part (the tests of the SQLite extension).
 function(wordcode_part_built name out)
