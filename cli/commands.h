@@ -14,7 +14,7 @@
 
 namespace wordcode::cli {
 
-// "0.3.0": the version of this wordcode.
+// "1.0.0": the version of this wordcode.
 const char* programVersion();
 
 // The table a command codes with, and where it came from.

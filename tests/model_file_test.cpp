@@ -301,5 +301,22 @@ TEST(ModelFile, TheModelsOfEarlierVersionsStillDecodeTheirCodes) {
     }
 }
 
+// The built-in table is frozen: it ships as the model of 0.3, the version
+// that first had it, and a change of either is a change of every code.
+TEST(ModelFile, TheBuiltInTableShipsAsTheModelOf03) {
+    const ModelFileResult shipped = loadModelFile(REPO_ROOT "/models/american-english-0.3.model");
+    ASSERT_TRUE(shipped.model) << shipped.error.message();
+    EXPECT_EQ(fingerprintText(shipped.model->fingerprint()), "19094809");
+    EXPECT_EQ(fingerprintText(Model::builtIn().fingerprint()), "19094809");
+    for (std::size_t row = 0; row < kSymbolCount; ++row) {
+        for (std::size_t entry = 0; entry < kSymbolCount; ++entry) {
+            ASSERT_EQ(shipped.model->table()[row][entry].symbol, kContextModel[row][entry].symbol)
+                << "row " << row << " entry " << entry;
+            ASSERT_EQ(shipped.model->table()[row][entry].weight, kContextModel[row][entry].weight)
+                << "row " << row << " entry " << entry;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wordcode
