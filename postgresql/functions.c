@@ -4,6 +4,7 @@
  * allocated by palloc. */
 #include "postgres.h"
 
+#include "catalog/pg_type.h"
 #include "fmgr.h"
 #include "utils/builtins.h"
 
@@ -12,8 +13,14 @@
 #include <wordcode/wordcode.h>
 
 #include "model_cache.h"
+#include "script_check.h"
 
 PG_MODULE_MAGIC;
+
+void _PG_init(void);
+void _PG_init(void) {
+    wordcode_pg_watch_script();
+}
 
 /* The model of a call: the one its argument at index gives when the call has
  * it (the forms with a model), else the built-in one (null). */
@@ -39,9 +46,12 @@ static uint32_t code_argument(FunctionCallInfo fcinfo, int index) {
 }
 
 /* A code as a bigint: the unsigned number, or the signed one that an
- * integer column holds (its 32 bits). */
+ * integer column holds (its 32 bits). Or an integer: 0.3.0's script, which
+ * serves until ALTER EXTENSION UPDATE, declares wordcode_decode(integer). */
 static uint32_t wide_code_argument(FunctionCallInfo fcinfo, int index) {
-    const int64 value = PG_GETARG_INT64(index);
+    const int64 value = get_fn_expr_argtype(fcinfo->flinfo, index) == INT4OID
+                            ? PG_GETARG_INT32(index)
+                            : PG_GETARG_INT64(index);
     if (value < -INT64CONST(2147483648) || value > INT64CONST(4294967295)) {
         ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
                         errmsg("%lld is not a code: expected -2147483648 to 4294967295",
@@ -103,6 +113,7 @@ static wordcode_check_result checked_word(FunctionCallInfo fcinfo) {
 
 PG_FUNCTION_INFO_V1(wordcode_pg_encode);
 Datum wordcode_pg_encode(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     const text* word = PG_GETARG_TEXT_PP(0);
     const wordcode_model* model = model_argument(fcinfo, 1);
     uint32_t code = 0;
@@ -112,6 +123,7 @@ Datum wordcode_pg_encode(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(wordcode_pg_decode);
 Datum wordcode_pg_decode(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     const uint32_t code = wide_code_argument(fcinfo, 0);
     const wordcode_model* model = model_argument(fcinfo, 1);
     char decoded[256]; /* no decoded text is longer than 255 bytes */
@@ -122,21 +134,25 @@ Datum wordcode_pg_decode(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(wordcode_pg_exact);
 Datum wordcode_pg_exact(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     PG_RETURN_BOOL(checked_word(fcinfo).exact != 0);
 }
 
 PG_FUNCTION_INFO_V1(wordcode_pg_fits);
 Datum wordcode_pg_fits(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     PG_RETURN_BOOL(checked_word(fcinfo).fits != 0);
 }
 
 PG_FUNCTION_INFO_V1(wordcode_pg_hex);
 Datum wordcode_pg_hex(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     PG_RETURN_TEXT_P(hex_text(code_argument(fcinfo, 0)));
 }
 
 PG_FUNCTION_INFO_V1(wordcode_pg_code);
 Datum wordcode_pg_code(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     const text* digits = PG_GETARG_TEXT_PP(0);
     const size_t length = VARSIZE_ANY_EXHDR(digits);
     uint32_t code = 0;
@@ -153,5 +169,6 @@ Datum wordcode_pg_code(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(wordcode_pg_fingerprint);
 Datum wordcode_pg_fingerprint(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
     PG_RETURN_TEXT_P(hex_text(wordcode_model_fingerprint(model_argument(fcinfo, 0))));
 }

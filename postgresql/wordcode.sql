@@ -58,3 +58,10 @@ CREATE FUNCTION wordcode_fingerprint(model text) RETURNS text
     AS 'MODULE_PATHNAME', 'wordcode_pg_fingerprint' LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE;
 COMMENT ON FUNCTION wordcode_fingerprint() IS 'the built-in model''s fingerprint, in hex';
 COMMENT ON FUNCTION wordcode_fingerprint(text) IS 'the model''s fingerprint, in hex';
+
+-- The built-in model this script was written for: the module serves no
+-- database whose script declares another (the build writes it in).
+CREATE FUNCTION wordcode_built_in_fingerprint() RETURNS text
+    LANGUAGE SQL IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT '@WORDCODE_BUILT_IN_FINGERPRINT@' $$;
+COMMENT ON FUNCTION wordcode_built_in_fingerprint() IS
+    'the fingerprint, in hex, of the built-in model that the extension''s SQL declares';
