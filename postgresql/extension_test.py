@@ -101,6 +101,9 @@ def installed_files(places):
         f"{places.sharedir}/extension/wordcode.control": build / "wordcode.control",
         f"{places.sharedir}/extension/{places.script}": build / places.script,
     }
+    # The updates from earlier versions, as the build writes them.
+    for update in sorted(pathlib.Path(__file__).resolve().parent.glob("wordcode--*--*.sql")):
+        files[f"{places.sharedir}/extension/{update.name}"] = build / update.name
     for model in sorted((source / "models").glob("*.model")):
         files[f"{places.sharedir}/wordcode/{model.stem}"] = model
     return files
