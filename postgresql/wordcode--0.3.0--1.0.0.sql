@@ -21,11 +21,13 @@ COMMENT ON FUNCTION wordcode_fingerprint(text) IS 'the model''s fingerprint, in 
 -- working; the warning says how to finish.
 DO $$
 DECLARE
+    form text;
     old regprocedure;
     users text;
 BEGIN
-    FOREACH old IN ARRAY ARRAY['wordcode_decode(integer)'::regprocedure,
-                               'wordcode_decode(integer, text)'::regprocedure] LOOP
+    FOREACH form IN ARRAY ARRAY['wordcode_decode(integer)', 'wordcode_decode(integer, text)'] LOOP
+        old := to_regprocedure(form);
+        CONTINUE WHEN old IS NULL;  -- dropped by hand already
         SELECT string_agg(DISTINCT pg_describe_object(classid, objid, objsubid), ', ')
             INTO users FROM pg_depend
             WHERE refclassid = 'pg_proc'::regclass AND refobjid = old AND deptype <> 'e';
