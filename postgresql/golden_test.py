@@ -38,7 +38,7 @@ def unescaped(shown, where):
     """The bytes that a table's field stands for: \\t, \\\\ and \\xHH undone."""
     def byte(match):
         escape = match.group(1)
-        return b"\t" if escape == b"t" else b"\\" if escape == b"\\" else bytes([int(escape[1:], 16)])
+        return {b"t": b"\t", b"\\": b"\\"}.get(escape) or bytes([int(escape[1:], 16)])
 
     if b"\\" in ESCAPE.sub(b"", shown):
         raise Failure(f"{where}: a backslash that is no escape of the tables")

@@ -150,7 +150,8 @@ def build_released_module(places, source, work):
                  "-DWORDCODE_TESTS=OFF", "-DWORDCODE_POSTGRESQL=ON",
                  f"-DWORDCODE_PG_CONFIG={places.pg_config}",
                  "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
-                 "-DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON", "-DWORDCODE_EMCC=WORDCODE_EMCC-NOTFOUND"]
+                 "-DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON",
+                 "-DWORDCODE_EMCC=WORDCODE_EMCC-NOTFOUND"]
     for language, compiler in [("C", places.c_compiler), ("CXX", places.cxx_compiler)]:
         if compiler:
             configure.append(f"-DCMAKE_{language}_COMPILER={compiler}")
@@ -225,9 +226,9 @@ def check_kept_function(server, places):
                 "CREATE VIEW shown AS SELECT wordcode_decode(code) AS text FROM coded;", database)
     printed = psql_with_messages(server, "ALTER EXTENSION wordcode UPDATE;", database)
     wanted = ("WARNING:  wordcode_decode(integer) stays beside wordcode_decode(bigint), since "
-              "rule _RETURN on view shown uses it\nHINT:  Once they use the bigint form (give wordcode_decode a "
-              "bigint: code::bigint), drop it: ALTER EXTENSION wordcode DROP FUNCTION "
-              "wordcode_decode(integer); DROP FUNCTION wordcode_decode(integer);\n")
+              "rule _RETURN on view shown uses it\nHINT:  Once they use the bigint form (give "
+              "wordcode_decode a bigint: code::bigint), drop it: ALTER EXTENSION wordcode DROP "
+              "FUNCTION wordcode_decode(integer); DROP FUNCTION wordcode_decode(integer);\n")
     expect_equal([printed], [wanted], "the update's warning about a function a view uses")
     expect_equal(rows(server, "SELECT text FROM shown;", database), ["apple", "pear"],
                  "the view on the kept function")
