@@ -124,15 +124,18 @@ def released_source(places, work):
     source = pathlib.Path(places.source).resolve()
     try:
         top = run(["git", "-C", str(source), "rev-parse", "--show-toplevel"], check=False)
-        held = top.returncode == 0 and pathlib.Path(top.stdout.strip()).resolve() == source
-        held = held and run(["git", "-C", str(source), "cat-file", "-e",
-                             f"{places.commit}^{{commit}}"], check=False).returncode == 0
+        held = run(["git", "-C", str(source), "cat-file", "-e", f"{places.commit}^{{commit}}"],
+                   check=False).returncode == 0
     except FileNotFoundError:
         print("skipped: git is not installed")
         return None
+    if top.returncode != 0 or pathlib.Path(top.stdout.strip()).resolve() != source:
+        print(f"skipped: {source} is not a clone: nothing to update from "
+              f"({top.stderr.strip() or 'its clone is ' + top.stdout.strip()})")
+        return None
     if not held:
-        print(f"skipped: {source} is no clone that holds commit {places.commit} of "
-              f"{places.released} (a shallow clone, or no clone): nothing to update from")
+        print(f"skipped: the clone does not hold commit {places.commit} of {places.released} "
+              "(a shallow clone?): nothing to update from")
         return None
     archive = subprocess.run(["git", "-C", str(source), "archive", "--format=tar",
                               places.commit], stdout=subprocess.PIPE, check=True, timeout=120)
