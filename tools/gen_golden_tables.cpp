@@ -4,6 +4,7 @@
 // model. Run by hand once per shipped model; the tables are committed and
 // never written again, since a code that changes is a promise broken.
 // Usage: gen_golden_tables --dictionary FILE --output DIR MODEL...
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -68,12 +69,7 @@ bool isLowerWord(const std::string& line) {
     if (line.empty()) {
         return false;
     }
-    for (const char c : line) {
-        if (c < 'a' || c > 'z') {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(line, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool isName(const std::string& line) {
@@ -98,12 +94,7 @@ struct Dictionary {
 };
 
 bool isAscii(const std::string& line) {
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(line, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool readDictionary(const char* path, Dictionary& dictionary) {
@@ -144,8 +135,8 @@ std::string capitalised(std::string word) {
 // the operands of + are evaluated in no fixed order.
 std::string identifier(Random& random, const std::vector<std::string>& words) {
     const std::size_t form = random.below(12);
-    const std::string first = words[random.below(words.size())];
-    const std::string second = words[random.below(words.size())];
+    const std::string& first = words[random.below(words.size())];
+    const std::string& second = words[random.below(words.size())];
     const std::string digits = randomDigits(random, 4);
     const std::string more = randomDigits(random, 2);
     switch (form) {
@@ -191,12 +182,12 @@ bool inAlphabet(unsigned byte) {
            (byte >= 'A' && byte <= 'Z');
 }
 
-// Words of bytes the alphabet lacks, each as its own case.
+// Words of bytes the alphabet lacks, each as its own case (an octal escape
+// where a hex one would take in the letter after it).
 const std::vector<std::string>& outsideTheAlphabet() {
     static const std::vector<std::string> words = {"caf\xC3\xA9",
                                                    "na\xC3\xAFve",
-                                                   "Stra\xC3\x9F"
-                                                   "e",
+                                                   "Stra\xC3\237e",
                                                    "\xC3\x85ngstr\xC3\xB6m",
                                                    "r\xC3\xA9sum\xC3\xA9",
                                                    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
@@ -205,8 +196,7 @@ const std::vector<std::string>& outsideTheAlphabet() {
                                                    "\xC3\xA9",
                                                    "caf\xE9",
                                                    "na\xEFve",
-                                                   "Stra\xDF"
-                                                   "e",
+                                                   "Stra\337e",
                                                    "\xE9t\xE9",
                                                    "\xC3",
                                                    "\xC3(",
@@ -216,20 +206,15 @@ const std::vector<std::string>& outsideTheAlphabet() {
                                                    "\xED\xA0\x80",
                                                    "\xF4\x90\x80\x80",
                                                    "\xFE\xFF",
-                                                   "\xFF\xFE"
-                                                   "ab",
-                                                   "a\xEF\xBB\xBF"
-                                                   "b",
+                                                   "\xFF\376ab",
+                                                   "a\xEF\xBB\277b",
                                                    "\xC2\x80",
                                                    "x\xC2\x9Fy",
-                                                   "a\xC2\xA0"
-                                                   "b",
-                                                   "a\x01"
-                                                   "b",
+                                                   "a\xC2\240b",
+                                                   "a\001b",
                                                    "\x1B[0m",
                                                    "bell\x07",
-                                                   "a\x7F"
-                                                   "b",
+                                                   "a\177b",
                                                    "tab\tword",
                                                    "\tlead",
                                                    "trail\t",
@@ -242,8 +227,7 @@ const std::vector<std::string>& outsideTheAlphabet() {
                                                    "\\n",
                                                    "end\\",
                                                    "C:\\dir\\file",
-                                                   "a\tb\\c\x01"
-                                                   "d\xFF"};
+                                                   "a\tb\\c\001d\xFF"};
     return words;
 }
 
