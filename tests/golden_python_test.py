@@ -78,6 +78,12 @@ def test_every_shipped_model_has_golden_tables():
     assert wordcode.Model.shipped(golden_tables.BUILT_IN) == wordcode.Model.builtin()
 
 
+def fail_on(reports):
+    found = "\n".join(report for report in reports if report)
+    if found:
+        pytest.fail(found, pytrace=False)
+
+
 @pytest.mark.parametrize("name, way", model_cases())
 def test_codes(name, way, capsys):
     model = model_of(name, way)
@@ -87,30 +93,24 @@ def test_codes(name, way, capsys):
     reports = []
     for path, takes_str, encoder in ENCODERS:
         given = as_str if takes_str else as_bytes
-        actual = [int(code) for code in encoder([word for _, word in given], model)]
-        reports.append(golden_tables.mismatches(
-            f"{name} ({way}), {path}",
-            [(line.place, line.word, line.code, got) for (line, _), got in zip(given, actual, strict=True)]))
-    skipped = len(table) - len(as_str)
+        actual = encoder([word for _, word in given], model)
+        rows = [(line.place, line.word, line.code, int(code))
+                for (line, _), code in zip(given, actual, strict=True)]
+        reports.append(golden_tables.mismatches(f"{name} ({way}), {path}", rows))
     with capsys.disabled():
         print(f"\n{name} ({way}): {len(table)} words, each as bytes; {len(as_str)} as str "
-              f"({skipped} not valid UTF-8 skipped there)")
-    report = "\n".join(r for r in reports if r)
-    if report:
-        pytest.fail(report, pytrace=False)
+              f"({len(table) - len(as_str)} not valid UTF-8 skipped there)")
+    fail_on(reports)
 
 
 @pytest.mark.parametrize("name, way", model_cases())
 def test_texts(name, way):
     model = model_of(name, way)
     table = golden_tables.texts(name)
-    codes = [line.code for line in table]
     reports = []
     for path, decoder in DECODERS:
-        actual = [text.encode("utf-8", "surrogateescape") for text in decoder(codes, model)]
-        reports.append(golden_tables.mismatches(
-            f"{name} ({way}), {path}",
-            [(line.place, line.code, line.text, got) for line, got in zip(table, actual, strict=True)]))
-    report = "\n".join(r for r in reports if r)
-    if report:
-        pytest.fail(report, pytrace=False)
+        actual = decoder([line.code for line in table], model)
+        rows = [(line.place, line.code, line.text, text.encode("utf-8", "surrogateescape"))
+                for line, text in zip(table, actual, strict=True)]
+        reports.append(golden_tables.mismatches(f"{name} ({way}), {path}", rows))
+    fail_on(reports)

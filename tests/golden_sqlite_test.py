@@ -18,16 +18,17 @@ import golden_tables
 
 EXTENSION = os.environ["WORDCODE_SQLITE_EXTENSION"]
 # The build holds every model file of models/ in the extension, by its name.
-SHIPPED = sorted(path.stem for path in (Path(__file__).resolve().parents[1] / "models").glob("*.model"))
+MODELS_DIR = Path(__file__).resolve().parents[1] / "models"
+SHIPPED = sorted(path.stem for path in MODELS_DIR.glob("*.model"))
 
 # Each model argument, by the table that holds its codes: the built-in model
 # (NULL: no argument), each shipped name, and that model's fingerprint.
-MODELS = [
-    "CREATE TEMP TABLE models (name TEXT, argument TEXT, way TEXT)",
-    "INSERT INTO models SELECT name, name, 'by name' FROM names",
-    "INSERT INTO models SELECT name, wordcode_fingerprint(name), 'by fingerprint' FROM names",
-    "INSERT INTO models VALUES (:built_in, NULL, 'built-in, no model argument')",
-]
+MODELS = """
+CREATE TEMP TABLE models (name TEXT, argument TEXT, way TEXT);
+INSERT INTO models SELECT name, name, 'by name' FROM names;
+INSERT INTO models SELECT name, wordcode_fingerprint(name), 'by fingerprint' FROM names;
+INSERT INTO models SELECT name, NULL, 'built-in, no model argument' FROM names WHERE built_in;
+"""
 
 CODES = """
 WITH given(form, name, argument, way, line, place, word, expected, shown) AS (
@@ -37,7 +38,8 @@ WITH given(form, name, argument, way, line, place, word, expected, shown) AS (
   SELECT 'text', name, argument, way, codes.rowid, place, CAST(word AS TEXT), code, word
   FROM codes JOIN models USING (name))
 SELECT form, name, way, argument, place, shown, expected,
-       CASE WHEN argument IS NULL THEN wordcode_encode(word) ELSE wordcode_encode(word, argument) END
+       CASE WHEN argument IS NULL THEN wordcode_encode(word)
+            ELSE wordcode_encode(word, argument) END
 FROM given ORDER BY form, name, way, line
 """
 
@@ -62,17 +64,19 @@ def fixture_db():
     db.enable_load_extension(True)
     db.load_extension(EXTENSION)
     db.enable_load_extension(False)
-    db.execute("CREATE TEMP TABLE names (name TEXT)")
-    db.executemany("INSERT INTO names VALUES (?)", [(name,) for name in SHIPPED])
-    for statement in MODELS:
-        db.execute(statement, {"built_in": golden_tables.BUILT_IN} if ":" in statement else ())
+    db.execute("CREATE TEMP TABLE names (name TEXT, built_in INTEGER)")
+    db.executemany("INSERT INTO names VALUES (?, ?)",
+                   [(name, name == golden_tables.BUILT_IN) for name in SHIPPED])
+    db.executescript(MODELS)
     db.execute("CREATE TEMP TABLE codes (name TEXT, place TEXT, word BLOB, code INTEGER)")
     db.execute("CREATE TEMP TABLE texts (name TEXT, place TEXT, code INTEGER, text BLOB)")
     for name in golden_tables.models():
+        codes = golden_tables.codes(name)
+        texts = golden_tables.texts(name)
         db.executemany("INSERT INTO codes VALUES (?, ?, ?, ?)",
-                       [(name, line.place, line.word, line.code) for line in golden_tables.codes(name)])
+                       [(name, line.place, line.word, line.code) for line in codes])
         db.executemany("INSERT INTO texts VALUES (?, ?, ?, ?)",
-                       [(name, line.place, line.code, line.text) for line in golden_tables.texts(name)])
+                       [(name, line.place, line.code, line.text) for line in texts])
     yield db
     db.close()
 
