@@ -26,8 +26,9 @@ struct ModelChoice {
     std::string shownOrigin() const;
 };
 
-// The built-in table, or the model file's (--model): a message and nothing
-// when the file is not a sound model.
+// The built-in table, or the model file's (--model), or where no file has
+// that path the shipped model of that name: a message and nothing when the
+// file is not a sound model.
 std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file);
 
 struct EncodeOptions {

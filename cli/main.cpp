@@ -129,7 +129,9 @@ struct Commands {
     std::vector<CLI::Option*> modelFiles;  // --model of each command that codes
 };
 
-constexpr const char* kModelHelp = "Code with the table of this model file, not the built-in one";
+constexpr const char* kModelHelp =
+    "Code with the table of this model file (or, where no file has that path, of the shipped model "
+    "of that name), not the built-in one";
 
 // --from, --decimal and --signed of a command that codes items one by one.
 void addItemOptions(CLI::App& command, Settings& settings, const std::string& codes) {
@@ -261,7 +263,9 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
         "Check a model file (or the built-in model): its fingerprint, what it was "
         "trained on.");
     CLI::App* model = commands.model;
-    model->add_option("FILE", settings.modelArgument, "A model file (default: the built-in model)")
+    model
+        ->add_option("FILE", settings.modelArgument,
+                     "A model file, or a shipped model's name (default: the built-in model)")
         ->type_name("");
     CLI::Option* show =
         model->add_flag("--show", settings.model.show, "Print the table in the model file format");

@@ -1,10 +1,13 @@
 // model: which table the codes are made with, and whether it is sound; the
 // choice of table that every coding command shares.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "model_check.h"
+#include "shipped_models.h"
 #include "shown_text.h"
 
 namespace wordcode::cli {
@@ -17,11 +20,35 @@ std::string ModelChoice::shownOrigin() const {
     return file.empty() ? std::string("built-in") : shownName(file);
 }
 
+namespace {
+
+const ShippedModel* shippedModelNamed(std::string_view name) {
+    for (const ShippedModel& shipped : shippedModels()) {
+        if (name == shipped.name) {
+            return &shipped;
+        }
+    }
+    return nullptr;
+}
+
+// A file of that path, when there is one, so that a user's own file is never
+// shadowed; otherwise the shipped model of that name, when there is one.
+ModelFileResult loadModel(const std::string& file) {
+    std::error_code error;
+    const ShippedModel* shipped = shippedModelNamed(file);
+    if (shipped && !std::filesystem::exists(file, error)) {
+        return parseModelFile(std::string_view(shipped->text, shipped->length), file);
+    }
+    return loadModelFile(file);
+}
+
+}  // namespace
+
 std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file) {
     if (!file) {
         return ModelChoice{Model::builtIn(), ""};
     }
-    ModelFileResult loaded = loadModelFile(*file);
+    ModelFileResult loaded = loadModel(*file);
     if (!loaded.model) {
         const ModelFileError& error = loaded.error;
         std::fprintf(stderr, "wordcode: %s: %s\n", shownPlace(error.source, error.line).c_str(),

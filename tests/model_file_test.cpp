@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -298,7 +299,32 @@ TEST(ModelFile, TheModelsOfEarlierVersionsStillDecodeTheirCodes) {
         const ProgramRun run = runProgram(WORDCODE_PATH, arguments);
         EXPECT_EQ(run.out, "apple\na\nrosalind\n");
         EXPECT_EQ(run.status, 0);
+        // and by the shipped model's name, built into the program
+        arguments[2] = std::filesystem::path(c.path).stem().string();
+        const ProgramRun byName = runProgram(WORDCODE_PATH, arguments);
+        EXPECT_EQ(byName.out, "apple\na\nrosalind\n") << byName.err;
+        EXPECT_EQ(byName.status, 0);
     }
+}
+
+// A file of a shipped model's name is the user's own, and comes first; a
+// name that is neither a file nor a shipped model is a missing file.
+TEST(ModelFile, AFileComesBeforeTheShippedModelOfItsName) {
+    const std::string directory = testing::TempDir() + "/own-models";
+    std::filesystem::create_directories(directory);
+    writeFile(directory + "/american-english-0.2", "not a model\n");
+    const std::string inDirectory = "cd '" + directory + "' && exec '" WORDCODE_PATH "' ";
+    const ProgramRun own =
+        runProgram("/bin/sh", {"-c", inDirectory + "decode --model american-english-0.2 307F48C2"});
+    EXPECT_EQ(own.out, "");
+    EXPECT_NE(own.err.find("american-english-0.2:1: not a model file"), std::string::npos)
+        << own.err;
+    EXPECT_EQ(own.status, 2);
+    const ProgramRun unknown =
+        runProgram("/bin/sh", {"-c", inDirectory + "decode --model american-english-0.9 307F48C2"});
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("american-english-0.9"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.status, 2);
 }
 
 // The built-in table is frozen: it ships as the model of 0.3, the version

@@ -2,11 +2,13 @@
 // model file NAME.model given: the codes of a fixed selection of words and
 // the texts of a fixed selection of codes, the same selection for every
 // model. Run by hand once per shipped model; the tables are committed and
-// never written again, since a code that changes is a promise broken.
+// never written again, since a code that changes is a promise broken: the
+// tool refuses to replace a table.
 // Usage: gen_golden_tables --dictionary FILE --output DIR MODEL...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -22,7 +24,8 @@ namespace {
 
 constexpr const char* kUsage = "usage: gen_golden_tables --dictionary FILE --output DIR MODEL...\n";
 constexpr const char* kHelp =
-    "Writes DIR/NAME.codes and DIR/NAME.texts for each model file NAME.model, from a fixed seed.\n"
+    "Writes DIR/NAME.codes and DIR/NAME.texts for each model file NAME.model, from a fixed seed;\n"
+    "refuses tables that are there already, which are never written again.\n"
     "  --dictionary FILE  the word list the words are drawn from\n"
     "  --output DIR       where the tables go\n"
     "  -h, --help         print this help and exit\n";
@@ -362,6 +365,20 @@ std::string modelName(const std::string& path) {
     return name;
 }
 
+// A table once written stands for good: writing it again could only hide
+// a changed code.
+bool isNew(const std::string& path) {
+    std::error_code failed;
+    if (std::filesystem::exists(path, failed) || failed) {
+        std::fprintf(stderr,
+                     "gen_golden_tables: %s: already there: the tables of a model are written "
+                     "once and never again\n",
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool writeTable(const std::string& path, const std::string& text) {
     const std::string error = wordcode::tools::writeFileAtomically(path, text);
     if (!error.empty()) {
@@ -390,8 +407,10 @@ bool writeTables(const std::string& modelPath, const std::string& output,
     for (const std::uint32_t code : codes) {
         textsText += hexCode(code) + "\t" + wordcode::escapedLine(codec.decode(code)) + "\n";
     }
-    return writeTable(output + "/" + name + ".codes", codesText) &&
-           writeTable(output + "/" + name + ".texts", textsText);
+    const std::string codesPath = output + "/" + name + ".codes";
+    const std::string textsPath = output + "/" + name + ".texts";
+    return isNew(codesPath) && isNew(textsPath) && writeTable(codesPath, codesText) &&
+           writeTable(textsPath, textsText);
 }
 
 int printHelp() {
