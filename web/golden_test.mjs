@@ -258,9 +258,9 @@ async function main() {
     checkCodes(label, `addWords(string), ${coded.length - utf8.length} words not valid UTF-8 skipped`, utf8,
       result.fromStrings);
     const comparable = decoded.flatMap((line, k) => (line.text === null ? [] : [[line, result.texts[k]]]));
-    checkTexts(`${label}${comparable.length < decoded.length
-      ? `, ${decoded.length - comparable.length} texts not valid UTF-8 skipped` : ''}`,
-    comparable.map(([line]) => line), comparable.map(([, text]) => text));
+    const skipped = decoded.length - comparable.length;
+    checkTexts(skipped === 0 ? label : `${label}, ${skipped} texts not valid UTF-8 skipped`,
+      comparable.map(([line]) => line), comparable.map(([, text]) => text));
   });
   const builtInFile = results[cases.findIndex(({ name, file }) => name === BUILT_IN && file !== null)];
   report(`the built-in model is ${BUILT_IN}`, results[0].builtIn === builtInFile.fingerprint ? []
