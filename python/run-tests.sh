@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the module in a fresh virtual environment exactly as
 # docs/python.md says, and runs its tests against the wordcode binary.
-#   python/run-tests.sh VENV WORDCODE
+#   python/run-tests.sh VENV WORDCODE [TEST...]
+# TEST...: what pytest runs there instead of python/tests (paths and options).
 # VENV is made anew: it must not exist, or be a virtual environment.
 # Debian's own interpreter: another python3 first on PATH cannot see
 # Debian's numpy, pybind11 and pytest.
@@ -9,10 +10,11 @@
 # what setup.py reads, in VENV/src/wordcode, and the tests run from VENV.
 # WORDCODE_WERROR, when exported, reaches setup.py through pip.
 set -eu
-[ $# -eq 2 ] || { echo "usage: python/run-tests.sh VENV WORDCODE" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: python/run-tests.sh VENV WORDCODE [TEST...]" >&2; exit 2; }
 absolute() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 venv=$(absolute "$1")
 wordcode=$(absolute "$2")
+shift 2
 if [ -e "$venv" ] && [ ! -f "$venv/pyvenv.cfg" ]; then
     echo "run-tests.sh: $venv is not a virtual environment: not removing it" >&2
     exit 2
@@ -30,8 +32,8 @@ tar -cf - --exclude=python/build --exclude='python/*.egg-info' --exclude='python
 (cd "$sources" && "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python)
 # From the environment's folder, so that the installed package is the one
 # tested; no bytecode, cache or Hypothesis folder is written beside the tests.
-tests=$PWD/python/tests
+[ $# -gt 0 ] || set -- "$PWD/python/tests"
 cd "$venv"
 PYTHONDONTWRITEBYTECODE=1 HYPOTHESIS_STORAGE_DIRECTORY=$venv/.hypothesis \
     WORDCODE_BUILT_FROM=$sources WORDCODE_BINARY=$wordcode \
-    "$venv/bin/python" -m pytest -q -p no:cacheprovider "$tests"
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider "$@"

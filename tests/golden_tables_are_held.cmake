@@ -63,6 +63,11 @@ function(run_golden_tests directory)
   string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" results "${output}")
   foreach(result IN LISTS results)
     string(REGEX REPLACE "^Test +#[0-9]+: ([^ ]+) .*$" "\\1" name "${result}")
+    # ctest adds the setup tests of the fixtures a golden test requires (the
+    # playground's page, for one): they hold no table.
+    if(NOT name MATCHES "${golden_tests}")
+      continue()
+    endif()
     if(result MATCHES "\\*\\*\\*(Not Run|Skipped|Disabled)")
       message(STATUS "  ${name}: not run")
       continue()

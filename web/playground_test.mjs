@@ -10,10 +10,11 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { isDeepStrictEqual, parseArgs } from 'node:util';
+
+import { launchChromium } from './chromium.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -133,25 +134,6 @@ async function checkGroupChoices(page, label, words) {
       document.getElementById('sum-groups').dataset.value]),
       [expected, String(stats.collision_groups)]);
   }
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) {
-    return process.env.CHROMIUM;
-  }
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error('chromium not found on PATH (Debian: chromium; run tools/install-deps.sh as root) '
-    + 'and CHROMIUM is not set');
 }
 
 // What the page shows, read off its elements.
@@ -485,15 +467,7 @@ function serve(folder, requests) {
 async function main() {
   fs.mkdirSync(options.out, { recursive: true });
   const page = path.resolve(options.page);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'playground-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) {
-    args.push('--no-sandbox');  // Chromium will not start as root without it
-  }
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(), headless: true, userDataDir: profile, args,
-  });
+  const { browser, close } = await launchChromium(puppeteer);
   const requests = [];
   const server = await serve(path.dirname(page), requests);
   try {
@@ -514,9 +488,8 @@ async function main() {
     await shot.screenshot({ path: screenshot, fullPage: true });
     check(`a screenshot is saved: ${screenshot}`, fs.statSync(screenshot).size > 0);
   } finally {
-    await browser.close();
+    await close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 
