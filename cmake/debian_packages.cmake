@@ -140,6 +140,14 @@ earlier versions by name, in the server's directories.")
   set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_DEPENDS postgresql-${pg_major})
 endif()
 
+# Until 1.0.0 one package, wordcode, held the libraries and the SQLite
+# extension: each package that took over files of it replaces that one.
+foreach(group library development sqlite)
+  string(TOUPPER ${group} key)
+  set(CPACK_DEBIAN_${key}_PACKAGE_BREAKS "wordcode (<< 1.0.0)")
+  set(CPACK_DEBIAN_${key}_PACKAGE_REPLACES "wordcode (<< 1.0.0)")
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 get_property(CPACK_COMPONENTS_ALL GLOBAL PROPERTY wordcode_deb_components)
