@@ -4,7 +4,7 @@
 # with find_package and with pkg-config, on the shared and the static
 # library, a plugin linking the static one, and the SQLite extension; then
 # build the Debian packages, check their copyright files and what each holds,
-# install them with apt-get, and check wordcode --help, man wordcode, the
+# install them with apt-get, and check wordcode --help, the man pages, the
 # examples and the SQLite extension against the system install. Run as root.
 set -eu
 cd "$(dirname "$0")/.."
@@ -151,6 +151,7 @@ apt-get install -y -q $debs
 wordcode --help | grep -q 'Usage: wordcode'
 wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})"
 MANPAGER=cat man wordcode | grep -q 'pack short words into 32-bit codes'
+MANPAGER=cat man roundtrip | grep -q 'round-trip report'
 roundtrip | cmp - tests/data/expected_report.txt
 [ "$(sqlite3 :memory: ".load /usr/lib/$multiarch/sqlite3/wordcode" 'SELECT wordcode_decode(811367531)')" = apple ]
 cmake -S examples/consumer -B "$work/with-system"
@@ -161,4 +162,4 @@ make -C "$work/c-with-pkg-config" clean all
 [ "$("$work/c-with-pkg-config/consumer-static")" = "$expected_c" ]
 # shellcheck disable=SC2086 # one name a word
 apt-get purge -y -q $packages
-echo "install: the packages install, wordcode --help, man wordcode and the SQLite extension work"
+echo "install: the packages install, wordcode --help, the man pages and the SQLite extension work"

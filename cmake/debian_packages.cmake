@@ -113,8 +113,8 @@ wordcode_deb_package(programs wordcode utils programs
   "packs short words into 32-bit codes and gets them back"
   "This package holds the programs wordcode (encode, decode, check and
 measure your own words, train models on your own lists, sweep all codes)
-and roundtrip (a round-trip report over a built-in word list), the man
-page, the bash completion, and the built-in tables of earlier versions as
+and roundtrip (a round-trip report over a built-in word list), their man
+pages, the bash completion, and the built-in tables of earlier versions as
 models in /usr/share/wordcode/models, so that codes made with them still
 decode.")
 if(TARGET wordcode_sqlite)

@@ -45,7 +45,25 @@ configure_file(cmake/wordcode-static.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode-
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode-static.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
+# wordcode_man_page(PROGRAM SOURCE): its man page, which takes the version
+# from the project, in section 1; Debian ships man pages compressed.
+find_program(GZIP_PROGRAM gzip)
+function(wordcode_man_page program source)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/${program}.1)
+  configure_file(${source} ${page} @ONLY)
+  if(GZIP_PROGRAM)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${GZIP_PROGRAM} -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${page}
+      COMMENT "Compressing the man page of ${program}")
+    add_custom_target(${program}_man ALL DEPENDS ${page}.gz)
+    set(page ${page}.gz)
+  endif()
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+endfunction()
+
 install(TARGETS roundtrip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+wordcode_man_page(roundtrip harness/roundtrip.1.in)
 # Earlier built-in tables, so that codes made with them still decode (--model).
 install(DIRECTORY models/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wordcode/models
   COMPONENT programs FILES_MATCHING PATTERN "*.model")
@@ -55,22 +73,7 @@ if(TARGET wordcode)
   install(FILES cli/wordcode-completion.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME wordcode
     COMPONENT programs)
-  # The man page takes the version from the project; Debian ships man pages compressed.
-  configure_file(cli/wordcode.1.in ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1 @ONLY)
-  find_program(GZIP_PROGRAM gzip)
-  if(GZIP_PROGRAM)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz
-      COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1
-              > ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz
-      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1
-      COMMENT "Compressing the man page")
-    add_custom_target(wordcode_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-      COMPONENT programs)
-  else()
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wordcode.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-      COMPONENT programs)
-  endif()
+  wordcode_man_page(wordcode cli/wordcode.1.in)
 endif()
 
 # The licence goes with every install; the packages carry it as Debian wants
