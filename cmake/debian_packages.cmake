@@ -3,7 +3,7 @@
 #   libwordcode1              the shared library (library)
 #   libwordcode-dev           headers, libwordcode.so, libwordcode.a, the CMake
 #                             package and pkg-config files (development)
-#   wordcode                  the programs, man page, completion, models (programs)
+#   wordcode                  the programs, man pages, completion, models (programs)
 #   libsqlite3-mod-wordcode   the SQLite extension (sqlite), where built
 #   postgresql-N-wordcode     the PostgreSQL N extension (postgresql), where built
 # Each carries the licence as share/doc/<package>/copyright, in Debian's
@@ -55,8 +55,6 @@ set(wordcode_about
 and gets it back. Its 42-symbol alphabet and the rule that slices the
 interval are fixed; the order-1 table of weights that drives it is not:
 the built-in one, or one trained on your own word lists.")
-
-set(WORDCODE_DEB_GROUPS "")
 
 # wordcode_deb_package(GROUP NAME SECTION COMPONENTS SUMMARY TEXT): the package
 # NAME made of COMPONENTS (a list) and its copyright and changelog files, in
