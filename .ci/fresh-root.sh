@@ -3,7 +3,9 @@
 # minimal bookworm root (debootstrap) with PostgreSQL 15's server and git, as
 # on a database user's machine, gets a clean clone of the commit under test,
 # and runs in it, as root, the build command and then the test command; each
-# must succeed. The root takes this machine's apt sources, local CA
+# must succeed. Then, in the same root, .ci/debian-packages.sh makes the
+# Debian packages from that build, lints, installs, uses and purges them.
+# The root takes this machine's apt sources, local CA
 # certificates and proxy and certificate variables, so none is written here.
 # Everything lives in one temporary directory, removed at the end whatever
 # the end (a failure, INT, TERM, HUP); nothing outside it changes. Prints
@@ -381,3 +383,6 @@ quick_start "build command" "$build_command"
 quick_start "test command" "$test_command"
 say "the root holds $(du -s -x -h "$root" | cut -f 1)"
 say "both Quick start commands succeed on a fresh Debian $suite"
+timed "Debian packages" in_root "cd $clone && sh .ci/debian-packages.sh" \
+    || fail "the Debian packages failed (status $status)"
+say "the Debian packages install, work and purge cleanly on a fresh Debian $suite"

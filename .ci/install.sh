@@ -3,9 +3,9 @@
 # the licence is there, and build and run the example consumers, C++ and C,
 # with find_package and with pkg-config, on the shared and the static
 # library, a plugin linking the static one, and the SQLite extension; then
-# build the .deb, check its copyright file, install it with apt-get, and
-# check wordcode --help, man wordcode, the examples and the SQLite extension
-# against the system install. Run as root.
+# build the Debian packages, check their copyright files and what each holds,
+# install them with apt-get, and check wordcode --help, the man pages, the
+# examples and the SQLite extension against the system install. Run as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -120,33 +120,46 @@ PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" WORDCODE="$work/prefix/bin/wordcode
 LD_LIBRARY_PATH="$work/prefix/lib" "$work/examples/trained_table/trained_table" banana | grep -q '^banana [0-9A-F]\{8\} <banana *> fits$'
 echo "install: a program built on a trained table runs"
 
+# The Debian packages: the library, its development files, the programs and
+# the SQLite extension (the PostgreSQL one is the fresh root's to install).
 (cd build && cpack)
-deb=$(ls build/wordcode_*.deb)
-dpkg-deb --info "$deb"
-# Debian's place for the licence, in its machine-readable format.
-copyright=./usr/share/doc/wordcode/copyright
-dpkg-deb -c "$deb" | grep -q " $copyright\$"
-[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$copyright" | head -n 1)" = \
-    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
-echo "install: the .deb holds the licence as $copyright"
-# Both libraries are in it, and it names the shared one for packages built on it.
-dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.a\$"
-dpkg-deb -c "$deb" | grep -q " ./usr/lib/libwordcode.so.$version\$"
-dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx "libwordcode $soversion wordcode.*"
-dpkg-deb -c "$deb" | grep -q ' ./usr/share/bash-completion/completions/wordcode$'
-dpkg-deb -c "$deb" | grep -q ' ./usr/lib/sqlite3/wordcode.so$'
-echo "install: the .deb holds the bash completion"
-apt-get install -y -q "./$deb"
+multiarch=$(gcc -print-multiarch)
+packages="libwordcode$soversion libwordcode-dev wordcode libsqlite3-mod-wordcode"
+debs=
+for package in $packages; do
+    deb=$(ls "build/${package}_${version}_"*.deb)
+    dpkg-deb --info "$deb"
+    # Debian's place for the licence, in its machine-readable format.
+    copyright=./usr/share/doc/$package/copyright
+    [ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$copyright" | head -n 1)" = \
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
+    debs="$debs ./$deb"
+done
+echo "install: each .deb holds the licence as /usr/share/doc/<package>/copyright"
+contains() { dpkg-deb -c "build/${1}_${version}_"*.deb | grep -q " ./$2\$"; }
+# The shared library in its own package, which names it for packages built on it.
+contains "libwordcode$soversion" "usr/lib/libwordcode.so.$version"
+dpkg-deb --ctrl-tarfile "build/libwordcode${soversion}_${version}_"*.deb | tar -xO ./shlibs \
+    | grep -qx "libwordcode $soversion libwordcode$soversion (>= $version)"
+contains libwordcode-dev usr/lib/libwordcode.a
+contains libwordcode-dev "usr/lib/libwordcode.so -> libwordcode.so.$soversion"
+contains wordcode usr/share/bash-completion/completions/wordcode
+contains libsqlite3-mod-wordcode "usr/lib/$multiarch/sqlite3/wordcode.so"
+echo "install: the packages hold the libraries, the bash completion and the SQLite extension"
+# shellcheck disable=SC2086 # one file a word
+apt-get install -y -q $debs
 wordcode --help | grep -q 'Usage: wordcode'
 wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})"
 MANPAGER=cat man wordcode | grep -q 'pack short words into 32-bit codes'
+MANPAGER=cat man roundtrip | grep -q 'round-trip report'
 roundtrip | cmp - tests/data/expected_report.txt
-[ "$(sqlite3 :memory: '.load /usr/lib/sqlite3/wordcode' 'SELECT wordcode_decode(811367531)')" = apple ]
+[ "$(sqlite3 :memory: ".load /usr/lib/$multiarch/sqlite3/wordcode" 'SELECT wordcode_decode(811367531)')" = apple ]
 cmake -S examples/consumer -B "$work/with-system"
 cmake --build "$work/with-system"
 [ "$("$work/with-system/consumer")" = "$expected" ]
 make -C "$work/c-with-pkg-config" clean all
 [ "$("$work/c-with-pkg-config/consumer")" = "$expected_c" ]
 [ "$("$work/c-with-pkg-config/consumer-static")" = "$expected_c" ]
-apt-get remove -y -q wordcode
-echo "install: the .deb installs, wordcode --help, man wordcode and the SQLite extension work"
+# shellcheck disable=SC2086 # one name a word
+apt-get purge -y -q $packages
+echo "install: the packages install, wordcode --help, the man pages and the SQLite extension work"
