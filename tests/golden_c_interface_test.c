@@ -34,6 +34,7 @@ typedef struct {
 typedef struct {
     Row* rows;
     size_t count;
+    char* text; /* the file, which each row's shown text points into */
 } Table;
 
 static void* allocated(size_t size) {
@@ -112,9 +113,10 @@ static char* file_text(const char* path, size_t* size) {
 static Table read_table(const char* path, int code_first, size_t least) {
     size_t size = 0;
     char* text = file_text(path, &size);
-    Table table = {NULL, 0};
+    Table table = {NULL, 0, NULL};
     size_t line = 0;
     char* start = text;
+    table.text = text;
     table.rows = allocated(sizeof(Row) * (size / 2 + 1));
     while (start < text + size) {
         char* end = memchr(start, '\n', (size_t)(text + size - start));
@@ -255,6 +257,7 @@ static void free_table(Table* table) {
         free(table->rows[i].bytes);
     }
     free(table->rows);
+    free(table->text);
 }
 
 static char* joined(const char* directory, const char* name, const char* suffix) {

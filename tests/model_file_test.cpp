@@ -334,14 +334,8 @@ TEST(ModelFile, TheBuiltInTableShipsAsTheModelOf03) {
     ASSERT_TRUE(shipped.model) << shipped.error.message();
     EXPECT_EQ(fingerprintText(shipped.model->fingerprint()), "19094809");
     EXPECT_EQ(fingerprintText(Model::builtIn().fingerprint()), "19094809");
-    for (std::size_t row = 0; row < kSymbolCount; ++row) {
-        for (std::size_t entry = 0; entry < kSymbolCount; ++entry) {
-            ASSERT_EQ(shipped.model->table()[row][entry].symbol, kContextModel[row][entry].symbol)
-                << "row " << row << " entry " << entry;
-            ASSERT_EQ(shipped.model->table()[row][entry].weight, kContextModel[row][entry].weight)
-                << "row " << row << " entry " << entry;
-        }
-    }
+    // Entry by entry, bytes and all: the entries are packed, three bytes each.
+    EXPECT_EQ(std::memcmp(&shipped.model->table(), &kContextModel, sizeof(ContextTable)), 0);
 }
 
 }  // namespace
