@@ -4,13 +4,17 @@
  * module compares that with its own built-in model once per backend, and
  * again after any function of the database has changed (the script's own
  * among them, by ALTER EXTENSION UPDATE, DROP or CREATE EXTENSION, in this
- * backend or another). A script that declares none is 0.3.0's, the first. */
+ * backend or another). A script that declares none is 0.3.0's, the first.
+ * Only a function of the extension itself declares: anyone allowed to create
+ * functions in the extension's schema could put one of that name there, and
+ * the module runs the declaration with the caller's rights. */
 #include "script_check.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "access/htup_details.h"
+#include "catalog/dependency.h"
 #include "catalog/pg_proc.h"
 #include "utils/builtins.h"
 #include "utils/inval.h"
@@ -65,13 +69,22 @@ static char* declared_text(Oid function) {
     return TextDatumGetCString(declared);
 }
 
-/* The fingerprint that the script of the called function's schema declares. */
+/* The fingerprint that the script of the called function's extension
+ * declares: that of its schema's declaring function when the function is a
+ * member of the same extension. A function called outside any extension (a
+ * user's own declaration of the module's symbol) has no script to check. */
 static char* declared_fingerprint(FunctionCallInfo fcinfo) {
+    const Oid called = fcinfo->flinfo->fn_oid;
+    const Oid extension = getExtensionOfObject(ProcedureRelationId, called);
     const Oid declaring =
         GetSysCacheOid3(PROCNAMEARGSNSP, Anum_pg_proc_oid, CStringGetDatum(kDeclaringFunction),
                         PointerGetDatum(buildoidvector(NULL, 0)),
-                        ObjectIdGetDatum(namespace_of(fcinfo->flinfo->fn_oid)));
-    return OidIsValid(declaring) ? declared_text(declaring) : pstrdup(kUndeclaredFingerprint);
+                        ObjectIdGetDatum(namespace_of(called)));
+    if (!OidIsValid(extension) || !OidIsValid(declaring) ||
+        getExtensionOfObject(ProcedureRelationId, declaring) != extension) {
+        return pstrdup(kUndeclaredFingerprint);
+    }
+    return declared_text(declaring);
 }
 
 void wordcode_pg_check_script(FunctionCallInfo fcinfo) {

@@ -354,9 +354,20 @@ def script_check(places):
         expect_equal(session, [apple, "ALTER EXTENSION", refusal(places, other, own),
                                "ALTER EXTENSION", apple, apple],
                      "a live backend across other backends' updates")
+        # A function of the declaring name that is not the extension's own
+        # declares nothing, and is never run: here it would make its owner,
+        # who may create functions in the extension's schema, a superuser.
+        planted = rows(server,
+            "CREATE ROLE planter; GRANT CREATE ON SCHEMA public TO planter; SET ROLE planter;\n"
+            "CREATE FUNCTION public.wordcode_built_in_fingerprint() RETURNS text LANGUAGE sql "
+            f"AS $$ ALTER ROLE planter SUPERUSER; SELECT {sql_text(other)} $$; RESET ROLE;\n"
+            "SELECT wordcode_hex(wordcode_encode('apple'));\n"
+            "SELECT rolsuper FROM pg_roles WHERE rolname = 'planter';\n", "checks")
+        expect_equal(planted, [apple, "f"], "a declaring function planted beside the extension's")
         print(f"script check: a script that declares {other} is refused (55000, with the hint) "
               f"by every function, in a new backend and a live one, and served once updated; "
-              f"one that declares none is served")
+              f"one that declares none is served, and a function planted under the declaring "
+              f"name is not run")
 
     return with_staged_server(places, body)
 
