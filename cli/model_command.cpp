@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "commands.h"
 #include "model_check.h"
@@ -31,15 +32,27 @@ const ShippedModel* shippedModelNamed(std::string_view name) {
     return nullptr;
 }
 
-// A file of that path, when there is one, so that a user's own file is never
-// shadowed; otherwise the shipped model of that name, when there is one.
+// A shipped model's name always means that model, whatever the current
+// directory holds, so that a script codes with the same table wherever it
+// runs; a file of that name is ./NAME. Anything else is a path.
 ModelFileResult loadModel(const std::string& file) {
-    std::error_code error;
-    const ShippedModel* shipped = shippedModelNamed(file);
-    if (shipped && !std::filesystem::exists(file, error)) {
+    if (const ShippedModel* shipped = shippedModelNamed(file)) {
         return parseModelFile(std::string_view(shipped->text, shipped->length), file);
     }
     return loadModelFile(file);
+}
+
+// For a bare name that is no file: the names it could have meant.
+std::string shippedNamesNote(const std::string& file) {
+    std::error_code error;
+    if (file.find('/') != std::string::npos || std::filesystem::exists(file, error)) {
+        return "";
+    }
+    std::string note = " (nor the name of a shipped model:";
+    for (const ShippedModel& shipped : shippedModels()) {
+        note += std::string(note.back() == ':' ? " " : ", ") + shipped.name;
+    }
+    return note + ")";
 }
 
 }  // namespace
@@ -51,8 +64,8 @@ std::optional<ModelChoice> chooseModel(const std::optional<std::string>& file) {
     ModelFileResult loaded = loadModel(*file);
     if (!loaded.model) {
         const ModelFileError& error = loaded.error;
-        std::fprintf(stderr, "wordcode: %s: %s\n", shownPlace(error.source, error.line).c_str(),
-                     printableMessage(error.reason).c_str());
+        std::fprintf(stderr, "wordcode: %s: %s%s\n", shownPlace(error.source, error.line).c_str(),
+                     printableMessage(error.reason).c_str(), shippedNamesNote(*file).c_str());
         return std::nullopt;
     }
     return ModelChoice{std::move(*loaded.model), *file};

@@ -112,9 +112,10 @@ wordcode_deb_package(programs wordcode utils programs
   "This package holds the programs wordcode (encode, decode, check and
 measure your own words, train models on your own lists, sweep all codes)
 and roundtrip (a round-trip report over a built-in word list), their man
-pages, the bash completion, and the built-in tables of earlier versions as
-models in /usr/share/wordcode/models, so that codes made with them still
-decode.")
+pages, the bash completion, and the shipped models in
+/usr/share/wordcode/models (the built-in tables of 0.1 and 0.2, so that
+codes made with them still decode, and that of 0.3, the built-in table of
+every later version), which --model also takes by name.")
 if(TARGET wordcode_sqlite)
   wordcode_deb_package(sqlite libsqlite3-mod-wordcode libs "${WORDCODE_SQLITE_PACKAGE_COMPONENT}"
     "SQLite extension that packs short words into 32-bit codes"
@@ -122,7 +123,7 @@ if(TARGET wordcode_sqlite)
 /usr/${WORDCODE_SQLITE_PACKAGE_DIR}/wordcode.so, with the SQL functions
 wordcode_encode, wordcode_decode, wordcode_exact, wordcode_fits,
 wordcode_hex, wordcode_code, wordcode_fingerprint and wordcode_register,
-and the models of earlier versions built in. The sqlite3 shell loads it
+and the shipped models built in by name. The sqlite3 shell loads it
 with: .load /usr/${WORDCODE_SQLITE_PACKAGE_DIR}/wordcode")
 endif()
 if(TARGET wordcode_postgresql)
@@ -133,8 +134,8 @@ if(TARGET wordcode_postgresql)
   wordcode_deb_package(postgresql postgresql-${pg_major}-wordcode database postgresql
     "PostgreSQL ${pg_major} extension that packs short words into 32-bit codes"
     "This package holds the extension for PostgreSQL ${pg_major} (CREATE EXTENSION
-wordcode): the module, its control file and SQL script, and the models of
-earlier versions by name, in the server's directories.")
+wordcode): the module, its control file and SQL scripts, and the shipped
+models by name, in the server's directories.")
   set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_DEPENDS postgresql-${pg_major})
 endif()
 

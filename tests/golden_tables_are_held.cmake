@@ -2,7 +2,8 @@
 # code (then the first text) of the built-in model's tables changed, every
 # test whose name contains "golden" fails, the four C++ ones among them; on
 # the copy as it is, each passes. The tests are found by name, so that the
-# golden tests of every binding are held too.
+# golden tests of every binding are held too; one that this build has but
+# that skips, or does not run, holds nothing, and fails this test.
 #   cmake -DCTEST=ctest -DBUILD_DIR=DIR -DTABLES=DIR -P golden_tables_are_held.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -70,6 +71,7 @@ function(run_golden_tests directory)
     endif()
     if(result MATCHES "\\*\\*\\*(Not Run|Skipped|Disabled)")
       message(STATUS "  ${name}: not run")
+      set_property(GLOBAL APPEND PROPERTY golden_not_run "${name}")
       continue()
     endif()
     list(APPEND ran ${name})
@@ -108,6 +110,12 @@ foreach(change "code;american-english-0.3.codes" "text;american-english-0.3.text
     list(APPEND problems "with the first ${how} of ${file} changed, these passed: ${passed}")
   endif()
 endforeach()
+
+get_property(not_run GLOBAL PROPERTY golden_not_run)
+if(not_run)
+  list(REMOVE_DUPLICATES not_run)
+  list(APPEND problems "these did not run, so they hold nothing: ${not_run}")
+endif()
 
 file(REMOVE_RECURSE "${work}")
 if(problems)

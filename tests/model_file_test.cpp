@@ -307,15 +307,20 @@ TEST(ModelFile, TheModelsOfEarlierVersionsStillDecodeTheirCodes) {
     }
 }
 
-// A file of a shipped model's name is the user's own, and comes first; a
-// name that is neither a file nor a shipped model is a missing file.
-TEST(ModelFile, AFileComesBeforeTheShippedModelOfItsName) {
+// A shipped model's name means the shipped model wherever the program
+// runs, even beside a file of that name, which is ./NAME; a bare name that
+// is neither says which names there are.
+TEST(ModelFile, AShippedModelsNameMeansItBesideAFileOfThatName) {
     const std::string directory = testing::TempDir() + "/own-models";
     std::filesystem::create_directories(directory);
     writeFile(directory + "/american-english-0.2", "not a model\n");
     const std::string inDirectory = "cd '" + directory + "' && exec '" WORDCODE_PATH "' ";
-    const ProgramRun own =
+    const ProgramRun shipped =
         runProgram("/bin/sh", {"-c", inDirectory + "decode --model american-english-0.2 307F48C2"});
+    EXPECT_EQ(shipped.out, "apple\n") << shipped.err;
+    EXPECT_EQ(shipped.status, 0);
+    const ProgramRun own = runProgram(
+        "/bin/sh", {"-c", inDirectory + "decode --model ./american-english-0.2 307F48C2"});
     EXPECT_EQ(own.out, "");
     EXPECT_NE(own.err.find("american-english-0.2:1: not a model file"), std::string::npos)
         << own.err;
@@ -323,7 +328,12 @@ TEST(ModelFile, AFileComesBeforeTheShippedModelOfItsName) {
     const ProgramRun unknown =
         runProgram("/bin/sh", {"-c", inDirectory + "decode --model american-english-0.9 307F48C2"});
     EXPECT_EQ(unknown.out, "");
-    EXPECT_NE(unknown.err.find("american-english-0.9"), std::string::npos) << unknown.err;
+    EXPECT_NE(
+        unknown.err.find("wordcode: american-english-0.9: No such file or directory (nor the "
+                         "name of a shipped model: american-english-0.1, american-english-0.2, "
+                         "american-english-0.3)"),
+        std::string::npos)
+        << unknown.err;
     EXPECT_EQ(unknown.status, 2);
 }
 
