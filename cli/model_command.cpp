@@ -42,10 +42,12 @@ ModelFileResult loadModel(const std::string& file) {
     return loadModelFile(file);
 }
 
-// For a bare name that is no file: the names it could have meant.
+// For a bare name that is no file, and not written as a file's name: the
+// names it could have meant.
 std::string shippedNamesNote(const std::string& file) {
     std::error_code error;
-    if (file.find('/') != std::string::npos || std::filesystem::exists(file, error)) {
+    if (file.find('/') != std::string::npos || file.ends_with(".model") ||
+        std::filesystem::exists(file, error)) {
         return "";
     }
     std::string note = " (nor the name of a shipped model:";
