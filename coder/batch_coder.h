@@ -13,10 +13,27 @@
 
 namespace wordcode {
 
+// How the batch coder walks: the portable walks, which run everywhere, or
+// walks in vector lanes (x86-64 processors with AVX2, or AVX-512); each
+// gives the same results. Automatic stands for automaticCoderPath().
+enum class CoderPath : unsigned char { Automatic, Portable, Avx2, Avx512 };
+
+// Whether this processor runs the path (Automatic and Portable always do).
+bool coderPathRuns(CoderPath path);
+// The path Automatic takes in this process, chosen once: the fastest that
+// runs here, or the one the environment variable WORDCODE_CODER_PATH names
+// (portable, avx2 or avx512) where it runs; always Portable in a build
+// configured with WORDCODE_PORTABLE_CODER=ON.
+CoderPath automaticCoderPath();
+// "portable", "avx2", "avx512" (Automatic: the name of the path it takes).
+const char* coderPathName(CoderPath path);
+
 class BatchCoder {
 public:
     // Any table that holds the model's invariants; it need not outlive the coder.
     explicit BatchCoder(const ContextTable& table = kContextModel);
+    // The same on the given path, or the portable one where this processor does not run it.
+    BatchCoder(const ContextTable& table, CoderPath path);
     ~BatchCoder();
     BatchCoder(BatchCoder&& other) noexcept;
     BatchCoder& operator=(BatchCoder&& other) noexcept;
@@ -33,6 +50,9 @@ public:
     // and the bytes after the NUL untouched.
     void decode(const std::uint32_t* codes, std::size_t count, char* texts,
                 unsigned capacity) const;
+
+    // The path this coder takes (never Automatic).
+    CoderPath path() const;
 
 private:
     struct Tables;

@@ -1,0 +1,397 @@
+#include "lane_decoder.h"
+
+#include <algorithm>
+
+#include "normalization.h"
+#include "slice_rule.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace wordcode {
+
+namespace {
+
+constexpr std::uint32_t kWeightMask = 0xFFFF;
+constexpr unsigned kCharacterShift = 16;
+constexpr unsigned kNextRowShift = 24;
+constexpr std::uint32_t kWholeRest = 0x80000000;
+
+}  // namespace
+
+void buildLaneTables(const ContextTable& table, LaneTables& tables) {
+    buildPrefixTable(table, tables.prefix);
+    std::fill(std::begin(tables.packed), std::end(tables.packed), 0);
+    for (unsigned row = 0; row < kSymbolCount; ++row) {
+        for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+            const unsigned char character = table[row][entry].symbol;
+            const std::uint32_t twiceWeight =
+                entry < kTestedEntries ? 2U * table[row][entry].weight : 0;
+            tables.packed[row * kLaneRowEntries + entry] =
+                twiceWeight | std::uint32_t{character} << kCharacterShift |
+                std::uint32_t{kAlphabetTables.symbolIndex[character]} << kNextRowShift |
+                (entry == kTestedEntries ? kWholeRest : 0);
+        }
+        tables.lastCharacter[row] = static_cast<char>(table[row][kTestedEntries].symbol);
+    }
+    std::uint64_t start = 0;
+    std::uint64_t width = kFullWidth;
+    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+        const std::uint64_t slice =
+            entry == kTestedEntries ? width : sliceOf(width, table[0][entry].weight);
+        FirstSymbol& first = tables.first[entry];
+        first.end = start + slice;
+        first.base = static_cast<std::uint32_t>(start);
+        first.width = static_cast<std::uint32_t>(slice);  // below 2^32: entry 0 took some
+        first.row = kAlphabetTables.symbolIndex[table[0][entry].symbol];
+        std::fill(std::begin(first.text), std::end(first.text),
+                  static_cast<char>(table[0][entry].symbol));
+        start += slice;
+        width -= slice;
+    }
+}
+
+// Every place in a run of texts, shifted left by 8 so that a log entry holds
+// a character below it, stays below 2^32: runs are cut so that their texts
+// and a walk's length past the last one lie below 2^24 bytes.
+constexpr unsigned kLongestCapacity = 4096;
+constexpr std::size_t kRunBytes = (std::size_t{1} << 24) - 512;
+
+bool lanesTakeCapacity(unsigned capacity) {
+    return capacity >= 2 && capacity <= kLongestCapacity;
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// A lane's state. width is what is left of the row's interval; distance is
+// the width less the value being decoded, which stays the same along a row,
+// held as distance ^ 2^31 so that a signed compare orders it unsigned
+// (distance 0, which nothing matches, parks a lane); index is row * 64 +
+// entry; at and last are the places of the next character and of the text's
+// last byte, shifted left by 8 (a log entry holds the character below).
+struct Lane {
+    std::uint32_t width;
+    std::uint32_t distance;
+    std::uint32_t index;
+    std::uint32_t at;
+    std::uint32_t last;
+};
+
+constexpr std::uint32_t kSignBias = 0x80000000;
+constexpr Lane kParkedLane{2, kSignBias, kParkingRow* kLaneRowEntries, 0, 0};
+constexpr unsigned kPlaceShift = 8;
+constexpr std::uint32_t kPlaceStep = 1U << kPlaceShift;
+
+// Lanes take their codes from a ring of starts made well ahead, field by
+// field, so that a vector load takes the next ones into the lanes that
+// ended: the scalar stores that made them are long done by then. The first
+// kRingSpill entries are kept again past the end, so that a load may cross it.
+constexpr std::size_t kRingEntries = 256;
+constexpr std::size_t kRingSpill = 16;
+constexpr std::size_t kRingLow = 96;    // fewer starts ready than this: make more
+constexpr std::size_t kRingFull = 224;  // then made up to this
+
+// The log of one run: flushed into the texts before it can overflow.
+constexpr std::size_t kLogEntries = 4096;
+constexpr std::size_t kLogRoom = 256;  // more than one step of every lane can add
+
+struct Run {
+    // The log and the ring are left uninitialised: only what is written is read.
+    Run(const LaneTables& over, const std::uint32_t* runCodes, std::size_t runCount, char* runTexts,
+        unsigned runCapacity)
+        : tables(over), codes(runCodes), count(runCount), texts(runTexts), capacity(runCapacity) {}
+
+    const LaneTables& tables;
+    const std::uint32_t* codes;
+    std::size_t count;
+    std::size_t next = 0;  // the next code to make a start of
+    char* texts;
+    unsigned capacity;
+    std::size_t laneItems = 0;  // codes whose walks go to lanes
+    std::size_t ended = 0;      // walks ended in lanes
+    std::size_t made = 0;       // starts made into the ring
+    std::size_t taken = 0;      // starts taken from it
+    std::size_t logged = 0;
+    alignas(32) std::uint32_t ring[5][kRingEntries + kRingSpill];
+    std::uint32_t log[kLogEntries + kLogRoom];
+};
+
+void flushLog(Run& run) {
+    for (std::size_t i = 0; i < run.logged; ++i) {
+        run.texts[run.log[i] >> kPlaceShift] = static_cast<char>(run.log[i] & 0xFF);
+    }
+    run.logged = 0;
+}
+
+void putInRing(Run& run, const Lane& lane) {
+    const std::size_t at = run.made++ % kRingEntries;
+    const std::uint32_t fields[5] = {lane.width, lane.distance, lane.index, lane.at, lane.last};
+    for (unsigned field = 0; field < 5; ++field) {
+        run.ring[field][at] = fields[field];
+        if (at < kRingSpill) {
+            run.ring[field][kRingEntries + at] = fields[field];
+        }
+    }
+}
+
+// The start of the next code's walk past the prefix table's symbols, which
+// go straight into its text (the lane's own symbols come after them); a walk
+// that ends at its first symbol is done here. Parked lanes once no code is left.
+Lane startOf(Run& run, std::size_t item) {
+    const std::uint32_t code = run.codes[item];
+    const PrefixEntry& prefix = run.tables.prefix[code >> kPrefixBlockShift];
+    const auto place = static_cast<std::uint32_t>(item * run.capacity);
+    char* text = run.texts + place;
+    std::uint32_t base = prefix.base;
+    std::uint32_t width = prefix.width;
+    unsigned row = prefix.row;
+    unsigned symbols = prefix.symbols;
+    const char* characters = prefix.text;
+    if (symbols == 0) {
+        unsigned entry = 0;
+        while (code >= run.tables.first[entry].end) {
+            ++entry;
+        }
+        const FirstSymbol& first = run.tables.first[entry];
+        if (first.width == 1) {
+            text[0] = first.text[0];
+            text[1] = '\0';
+            return kParkedLane;
+        }
+        base = first.base;
+        width = first.width;
+        row = first.row;
+        symbols = 1;
+        characters = first.text;
+    }
+    // Past the symbols the last one is written again in its own place; past
+    // the capacity the NUL written at the end overwrites them.
+    const unsigned lastPlace = std::min(symbols, run.capacity) - 1;
+    for (unsigned k = 0; k < kPrefixSymbols; ++k) {
+        text[std::min(k, lastPlace)] = characters[k];
+    }
+    return Lane{width, (width - (code - base)) ^ kSignBias, row * kLaneRowEntries,
+                (place + symbols) << kPlaceShift, (place + run.capacity - 1) << kPlaceShift};
+}
+
+void fillRing(Run& run) {
+    if (run.made - run.taken >= kRingLow) {
+        return;
+    }
+    constexpr std::size_t kPrefetchAhead = 64;
+    while (run.made - run.taken < kRingFull) {
+        if (run.next >= run.count) {
+            putInRing(run, kParkedLane);
+            continue;
+        }
+        const std::size_t item = run.next++;
+        if (item + kPrefetchAhead < run.count) {
+            __builtin_prefetch(
+                &run.tables.prefix[run.codes[item + kPrefetchAhead] >> kPrefixBlockShift]);
+        }
+        const Lane lane = startOf(run, item);
+        if (lane.distance != kSignBias) {
+            putInRing(run, lane);
+            ++run.laneItems;
+        }
+    }
+}
+
+// For each 8-bit mask, where each lane's entry comes from: packing the lanes
+// it names to the front (compress), or spreading the first entries to the
+// lanes it names (expand).
+struct LaneOrders {
+    std::uint32_t compress[256][8];
+    std::uint32_t expand[256][8];
+};
+
+constexpr LaneOrders makeLaneOrders() {
+    LaneOrders orders{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned rank = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane & 1U) != 0) {
+                orders.compress[mask][rank] = lane;
+                orders.expand[mask][lane] = rank;
+                ++rank;
+            }
+        }
+    }
+    return orders;
+}
+
+alignas(32) constexpr LaneOrders kLaneOrders = makeLaneOrders();
+
+#define WORDCODE_AVX2 __attribute__((target("avx2,popcnt")))
+
+struct Lanes8 {
+    __m256i width;
+    __m256i distance;
+    __m256i index;
+    __m256i at;
+    __m256i last;
+};
+
+WORDCODE_AVX2 inline __m256i load8(const std::uint32_t* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+WORDCODE_AVX2 inline void appendToLog(Run& run, __m256i entries, unsigned mask) {
+    const __m256i order = load8(kLaneOrders.compress[mask]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.log + run.logged),
+                        _mm256_permutevar8x32_epi32(entries, order));
+    run.logged += static_cast<unsigned>(__builtin_popcount(mask));
+}
+
+// Each lane's entry of the packed table, by eight plain loads: a gather
+// instruction is microcoded on some processors with AVX2 and takes about
+// twice as long there.
+WORDCODE_AVX2 inline __m256i packedEntries8(const std::uint32_t* packed, __m256i index) {
+    const __m128i low = _mm256_castsi256_si128(index);
+    const __m128i high = _mm256_extracti128_si256(index, 1);
+    const std::uint64_t at[4] = {
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)),
+        static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
+        static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)),
+    };
+    __m128i halves[2];
+    for (unsigned h = 0; h < 2; ++h) {
+        const std::uint64_t first = at[2 * h];
+        const std::uint64_t second = at[2 * h + 1];
+        __m128i half = _mm_cvtsi32_si128(static_cast<int>(packed[first & 0xFFFFFFFF]));
+        half = _mm_insert_epi32(half, static_cast<int>(packed[first >> 32]), 1);
+        half = _mm_insert_epi32(half, static_cast<int>(packed[second & 0xFFFFFFFF]), 2);
+        halves[h] = _mm_insert_epi32(half, static_cast<int>(packed[second >> 32]), 3);
+    }
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(halves[0]), halves[1], 1);
+}
+
+// The lanes of mask take the next starts of the ring.
+WORDCODE_AVX2 inline void takeStarts(Run& run, Lanes8& lanes, unsigned mask, __m256i chosen) {
+    const __m256i order = load8(kLaneOrders.expand[mask]);
+    const std::size_t at = run.taken % kRingEntries;
+    run.taken += static_cast<unsigned>(__builtin_popcount(mask));
+    __m256i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
+    for (unsigned field = 0; field < 5; ++field) {
+        const __m256i fresh = _mm256_permutevar8x32_epi32(load8(run.ring[field] + at), order);
+        *fields[field] = _mm256_blendv_epi8(*fields[field], fresh, chosen);
+    }
+}
+
+// One entry of each lane's row. The slice of width R by a weight w below
+// 2^15 is floor(R w / 2^15) = (R >> 16) 2w + ((R & 0xFFFF) 2w >> 16), at
+// least 1 while R is 2 or more; entry 41 takes all of R. The value lies in
+// the slice when R less the slice lies below the distance. A lane that
+// leaves a width of 1 goes straight to entry 41, as every slice of the
+// entries before it is then empty; one that takes a slice of 1 ends there.
+template <bool kDraining>
+WORDCODE_AVX2 inline void stepLanes8(Run& run, Lanes8& lanes) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i packed = packedEntries8(run.tables.packed, lanes.index);
+    const __m256i twiceWeight = _mm256_and_si256(packed, _mm256_set1_epi32(kWeightMask));
+    const __m256i low = _mm256_mulhi_epu16(lanes.width, twiceWeight);
+    const __m256i high = _mm256_mullo_epi32(_mm256_srli_epi32(lanes.width, 16), twiceWeight);
+    __m256i slice = _mm256_max_epu32(_mm256_add_epi32(high, low), one);
+    slice = _mm256_castps_si256(_mm256_blendv_ps(
+        _mm256_castsi256_ps(slice), _mm256_castsi256_ps(lanes.width), _mm256_castsi256_ps(packed)));
+    const __m256i rest = _mm256_sub_epi32(lanes.width, slice);
+    const __m256i found = _mm256_cmpgt_epi32(
+        lanes.distance, _mm256_xor_si256(rest, _mm256_set1_epi32(static_cast<int>(kSignBias))));
+    const __m256i ended = _mm256_and_si256(found, _mm256_cmpeq_epi32(slice, one));
+
+    // Each symbol found goes to the log, and the NUL after each last one.
+    const __m256i character =
+        _mm256_and_si256(_mm256_srli_epi32(packed, kCharacterShift), _mm256_set1_epi32(0xFF));
+    appendToLog(run, _mm256_or_si256(_mm256_min_epu32(lanes.at, lanes.last), character),
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(found))));
+    lanes.at = _mm256_add_epi32(lanes.at, _mm256_and_si256(found, _mm256_set1_epi32(kPlaceStep)));
+    const auto endedMask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
+
+    const __m256i nextRow =
+        _mm256_and_si256(_mm256_srli_epi32(packed, kNextRowShift - 6), _mm256_set1_epi32(0xFC0));
+    const __m256i lastEntry =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(kLaneRowEntries - 1), lanes.index),
+                        _mm256_set1_epi32(kTestedEntries));
+    __m256i index = _mm256_blendv_epi8(_mm256_add_epi32(lanes.index, one), lastEntry,
+                                       _mm256_cmpeq_epi32(rest, one));
+    index = _mm256_blendv_epi8(index, nextRow, found);
+    if constexpr (kDraining) {
+        // Parked lanes step along their row and must stay in it.
+        index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
+    }
+    lanes.index = index;
+    lanes.width = _mm256_blendv_epi8(rest, slice, found);
+    lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, rest));
+    if (endedMask != 0) {
+        appendToLog(run, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
+        run.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
+        takeStarts(run, lanes, endedMask, ended);
+    }
+}
+
+WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
+    constexpr unsigned kGroups = 3;
+    fillRing(run);
+    Lanes8 groups[kGroups];
+    for (Lanes8& group : groups) {
+        group = Lanes8{};
+        takeStarts(run, group, 0xFF, _mm256_set1_epi32(-1));
+    }
+    while (run.ended < run.laneItems || run.next < run.count) {
+        fillRing(run);
+        if (run.next < run.count) {
+            for (Lanes8& group : groups) {
+                stepLanes8<false>(run, group);
+            }
+        } else {
+            for (Lanes8& group : groups) {
+                stepLanes8<true>(run, group);
+            }
+        }
+        if (run.logged > kLogEntries) {
+            flushLog(run);
+        }
+    }
+    flushLog(run);
+}
+
+}  // namespace
+
+bool decodeInLanesAvx2(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                       char* texts, unsigned capacity) {
+    if (!lanesTakeCapacity(capacity)) {
+        return false;
+    }
+    const std::size_t runItems = kRunBytes / capacity;
+    for (std::size_t first = 0; first < count; first += runItems) {
+        Run run(tables, codes + first, std::min(runItems, count - first), texts + first * capacity,
+                capacity);
+        decodeRunAvx2(run);
+    }
+    return true;
+}
+
+bool decodeInLanesAvx512(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                         char* texts, unsigned capacity) {
+    return decodeInLanesAvx2(tables, codes, count, texts, capacity);
+}
+
+#else
+
+bool decodeInLanesAvx2(const LaneTables& /*tables*/, const std::uint32_t* /*codes*/,
+                       std::size_t /*count*/, char* /*texts*/, unsigned /*capacity*/) {
+    return false;
+}
+
+bool decodeInLanesAvx512(const LaneTables& /*tables*/, const std::uint32_t* /*codes*/,
+                         std::size_t /*count*/, char* /*texts*/, unsigned /*capacity*/) {
+    return false;
+}
+
+#endif
+
+}  // namespace wordcode
