@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,6 +193,33 @@ TEST_F(CoderPathManyCodesTest, DecodesTheFirstAndLastMillionCodes) {
     }
     compareEveryPath(first);
     compareEveryPath(last);
+}
+
+// The sweep's steps: each code of a run decoded after the one before, its
+// text encoded again without reading the symbols it shares with that one's.
+TEST(SweepStepTest, ConsecutiveCodesDecodeAndEncodeAsTheDefinitionDoes) {
+    const WordCoder coder;
+    for (const TableCase& tableCase : tableCases()) {
+        const ContextTable& table = tableCase.table.entries;
+        const auto decoder = std::make_unique<FastDecoder>(coder, table);
+        const auto encoder = std::make_unique<FastEncoder>(coder, table);
+        for (const std::uint32_t first : {0x00000000U, 0x40000000U, 0x9ABC0000U, 0xFFFE0000U}) {
+            bool inStep = false;
+            for (std::uint32_t code = first; code - first < 0x10000; ++code) {
+                const DecodeWalk walk = decoder->decode(code);
+                char text[kMaxWalkSymbols + 1];
+                const DecodeWalk expected = coder.decodeWalk(code, text, sizeof text, table);
+                ASSERT_EQ(walk.symbols, expected.symbols) << tableCase.name << " " << hex(code);
+                ASSERT_STREQ(decoder->text(), text) << tableCase.name << " " << hex(code);
+                const unsigned shared = inStep ? decoder->sharedWithLast() : 0;
+                ASSERT_EQ(std::strncmp(decoder->text(), text, shared), 0);
+                ASSERT_EQ(encoder->encodeAfter(decoder->text(), shared),
+                          coder.encodeWalk(text, table).code)
+                    << tableCase.name << " " << hex(code);
+                inStep = true;
+            }
+        }
+    }
 }
 
 TEST(CoderPathChoiceTest, AutomaticTakesAPathThatRuns) {
