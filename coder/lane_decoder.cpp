@@ -227,6 +227,14 @@ alignas(32) constexpr LaneOrders kLaneOrders = makeLaneOrders();
 
 #define WORDCODE_AVX2 __attribute__((target("avx2,popcnt")))
 
+// The counters a step moves, kept apart from the run so that they stay in
+// registers through the steps.
+struct Cursor {
+    std::size_t logged;
+    std::size_t taken;
+    std::size_t ended;
+};
+
 struct Lanes8 {
     __m256i width;
     __m256i distance;
@@ -239,11 +247,11 @@ WORDCODE_AVX2 inline __m256i load8(const std::uint32_t* from) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
-WORDCODE_AVX2 inline void appendToLog(Run& run, __m256i entries, unsigned mask) {
+WORDCODE_AVX2 inline void appendToLog(Run& run, Cursor& cursor, __m256i entries, unsigned mask) {
     const __m256i order = load8(kLaneOrders.compress[mask]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.log + run.logged),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.log + cursor.logged),
                         _mm256_permutevar8x32_epi32(entries, order));
-    run.logged += static_cast<unsigned>(__builtin_popcount(mask));
+    cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
 }
 
 // Each lane's entry of the packed table, by eight plain loads: a gather
@@ -271,10 +279,11 @@ WORDCODE_AVX2 inline __m256i packedEntries8(const std::uint32_t* packed, __m256i
 }
 
 // The lanes of mask take the next starts of the ring.
-WORDCODE_AVX2 inline void takeStarts(Run& run, Lanes8& lanes, unsigned mask, __m256i chosen) {
+WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes8& lanes, unsigned mask,
+                                     __m256i chosen) {
     const __m256i order = load8(kLaneOrders.expand[mask]);
-    const std::size_t at = run.taken % kRingEntries;
-    run.taken += static_cast<unsigned>(__builtin_popcount(mask));
+    const std::size_t at = cursor.taken % kRingEntries;
+    cursor.taken += static_cast<unsigned>(__builtin_popcount(mask));
     __m256i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
     for (unsigned field = 0; field < 5; ++field) {
         const __m256i fresh = _mm256_permutevar8x32_epi32(load8(run.ring[field] + at), order);
@@ -289,7 +298,7 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Lanes8& lanes, unsigned mask, __m
 // leaves a width of 1 goes straight to entry 41, as every slice of the
 // entries before it is then empty; one that takes a slice of 1 ends there.
 template <bool kDraining>
-WORDCODE_AVX2 inline void stepLanes8(Run& run, Lanes8& lanes) {
+WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i packed = packedEntries8(run.tables.packed, lanes.index);
     const __m256i twiceWeight = _mm256_and_si256(packed, _mm256_set1_epi32(kWeightMask));
@@ -306,7 +315,7 @@ WORDCODE_AVX2 inline void stepLanes8(Run& run, Lanes8& lanes) {
     // Each symbol found goes to the log, and the NUL after each last one.
     const __m256i character =
         _mm256_and_si256(_mm256_srli_epi32(packed, kCharacterShift), _mm256_set1_epi32(0xFF));
-    appendToLog(run, _mm256_or_si256(_mm256_min_epu32(lanes.at, lanes.last), character),
+    appendToLog(run, cursor, _mm256_or_si256(_mm256_min_epu32(lanes.at, lanes.last), character),
                 static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(found))));
     lanes.at = _mm256_add_epi32(lanes.at, _mm256_and_si256(found, _mm256_set1_epi32(kPlaceStep)));
     const auto endedMask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
@@ -327,35 +336,46 @@ WORDCODE_AVX2 inline void stepLanes8(Run& run, Lanes8& lanes) {
     lanes.width = _mm256_blendv_epi8(rest, slice, found);
     lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, rest));
     if (endedMask != 0) {
-        appendToLog(run, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
-        run.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
-        takeStarts(run, lanes, endedMask, ended);
+        appendToLog(run, cursor, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
+        cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
+        takeStarts(run, cursor, lanes, endedMask, ended);
     }
 }
 
 WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
     constexpr unsigned kGroups = 3;
     fillRing(run);
+    Cursor cursor{0, 0, 0};
     Lanes8 groups[kGroups];
     for (Lanes8& group : groups) {
         group = Lanes8{};
-        takeStarts(run, group, 0xFF, _mm256_set1_epi32(-1));
+        takeStarts(run, cursor, group, 0xFF, _mm256_set1_epi32(-1));
     }
-    while (run.ended < run.laneItems || run.next < run.count) {
+    while (cursor.ended < run.laneItems || run.next < run.count) {
+        run.taken = cursor.taken;
         fillRing(run);
-        if (run.next < run.count) {
-            for (Lanes8& group : groups) {
-                stepLanes8<false>(run, group);
+        // Steps enough to fill a part of the log, between the checks.
+        for (unsigned steps = 0; steps < 32 && cursor.logged <= kLogEntries; ++steps) {
+            if (run.next < run.count) {
+                for (Lanes8& group : groups) {
+                    stepLanes8<false>(run, cursor, group);
+                }
+            } else {
+                for (Lanes8& group : groups) {
+                    stepLanes8<true>(run, cursor, group);
+                }
             }
-        } else {
-            for (Lanes8& group : groups) {
-                stepLanes8<true>(run, group);
+            if (cursor.taken + kGroups * 8 > run.made || cursor.ended >= run.laneItems) {
+                break;  // the ring may run short, or every walk has ended
             }
         }
-        if (run.logged > kLogEntries) {
+        if (cursor.logged > kLogEntries) {
+            run.logged = cursor.logged;
             flushLog(run);
+            cursor.logged = 0;
         }
     }
+    run.logged = cursor.logged;
     flushLog(run);
 }
 
