@@ -20,10 +20,11 @@ enum class CoderPath : unsigned char { Automatic, Portable, Avx2, Avx512 };
 
 // Whether this processor runs the path (Automatic and Portable always do).
 bool coderPathRuns(CoderPath path);
-// The path Automatic takes in this process, chosen once: the fastest that
-// runs here, or the one the environment variable WORDCODE_CODER_PATH names
-// (portable, avx2 or avx512) where it runs; always Portable in a build
-// configured with WORDCODE_PORTABLE_CODER=ON.
+// The path Automatic takes in this process, chosen once: AVX2 where the
+// processor runs it, else Portable; or the one the environment variable
+// WORDCODE_CODER_PATH names (portable, avx2 or avx512) where it runs (else
+// Portable); always Portable in a build configured with
+// WORDCODE_PORTABLE_CODER=ON. AVX-512 is taken only when named.
 CoderPath automaticCoderPath();
 // "portable", "avx2", "avx512" (Automatic: the name of the path it takes).
 const char* coderPathName(CoderPath path);

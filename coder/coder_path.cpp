@@ -35,12 +35,9 @@ CoderPath chooseAutomatic() {
             }
         }
     }
-    for (const CoderPath path : {CoderPath::Avx512, CoderPath::Avx2}) {
-        if (processorRuns(path)) {
-            return path;
-        }
-    }
-    return CoderPath::Portable;
+    // AVX-512 only when asked for: it has not yet run on a processor with
+    // the tests, which must hold it to the definition before it is the default.
+    return processorRuns(CoderPath::Avx2) ? CoderPath::Avx2 : CoderPath::Portable;
 #endif
 }
 

@@ -379,10 +379,126 @@ WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
     flushLog(run);
 }
 
-}  // namespace
+// The same steps in 16 lanes with AVX-512: mask registers instead of
+// blends, and compress and expand instructions instead of permutations.
+// g++ 12 warns of the undefined vectors its own intrinsics start from.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define WORDCODE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,popcnt")))
 
-bool decodeInLanesAvx2(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
-                       char* texts, unsigned capacity) {
+struct Lanes16 {
+    __m512i width;
+    __m512i distance;
+    __m512i index;
+    __m512i at;
+    __m512i last;
+};
+
+WORDCODE_AVX512 inline void takeStarts16(Run& run, Cursor& cursor, Lanes16& lanes,
+                                         __mmask16 chosen) {
+    const std::size_t at = cursor.taken % kRingEntries;
+    cursor.taken += static_cast<unsigned>(__builtin_popcount(chosen));
+    __m512i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
+    for (unsigned field = 0; field < 5; ++field) {
+        *fields[field] = _mm512_mask_expand_epi32(*fields[field], chosen,
+                                                  _mm512_loadu_si512(run.ring[field] + at));
+    }
+}
+
+WORDCODE_AVX512 inline void appendToLog16(Run& run, Cursor& cursor, __m512i entries,
+                                          __mmask16 mask) {
+    _mm512_storeu_si512(run.log + cursor.logged, _mm512_maskz_compress_epi32(mask, entries));
+    cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
+}
+
+template <bool kDraining>
+WORDCODE_AVX512 inline void stepLanes16(Run& run, Cursor& cursor, Lanes16& lanes) {
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i packed = _mm512_i32gather_epi32(lanes.index, run.tables.packed, 4);
+    const __m512i twiceWeight = _mm512_and_si512(packed, _mm512_set1_epi32(kWeightMask));
+    const __m512i low = _mm512_mulhi_epu16(lanes.width, twiceWeight);
+    const __m512i high = _mm512_mullo_epi32(_mm512_srli_epi32(lanes.width, 16), twiceWeight);
+    __m512i slice = _mm512_max_epu32(_mm512_add_epi32(high, low), one);
+    const __mmask16 wholeRest = _mm512_cmplt_epi32_mask(packed, _mm512_setzero_si512());
+    slice = _mm512_mask_mov_epi32(slice, wholeRest, lanes.width);
+    const __m512i rest = _mm512_sub_epi32(lanes.width, slice);
+    const __mmask16 found = _mm512_cmpgt_epi32_mask(
+        lanes.distance, _mm512_xor_si512(rest, _mm512_set1_epi32(static_cast<int>(kSignBias))));
+    const __mmask16 ended = found & _mm512_cmpeq_epi32_mask(slice, one);
+
+    const __m512i character =
+        _mm512_and_si512(_mm512_srli_epi32(packed, kCharacterShift), _mm512_set1_epi32(0xFF));
+    appendToLog16(run, cursor, _mm512_or_si512(_mm512_min_epu32(lanes.at, lanes.last), character),
+                  found);
+    lanes.at = _mm512_mask_add_epi32(lanes.at, found, lanes.at, _mm512_set1_epi32(kPlaceStep));
+
+    const __m512i nextRow =
+        _mm512_and_si512(_mm512_srli_epi32(packed, kNextRowShift - 6), _mm512_set1_epi32(0xFC0));
+    const __m512i lastEntry =
+        _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(kLaneRowEntries - 1), lanes.index),
+                        _mm512_set1_epi32(kTestedEntries));
+    __m512i index = _mm512_mask_mov_epi32(_mm512_add_epi32(lanes.index, one),
+                                          _mm512_cmpeq_epi32_mask(rest, one), lastEntry);
+    index = _mm512_mask_mov_epi32(index, found, nextRow);
+    if constexpr (kDraining) {
+        index = _mm512_min_epu32(index, _mm512_set1_epi32(kLaneRows * kLaneRowEntries - 1));
+    }
+    lanes.index = index;
+    lanes.width = _mm512_mask_mov_epi32(rest, found, slice);
+    lanes.distance = _mm512_mask_sub_epi32(lanes.distance, found, lanes.distance, rest);
+    if (ended != 0) {
+        appendToLog16(run, cursor, _mm512_min_epu32(lanes.at, lanes.last), ended);
+        cursor.ended += static_cast<unsigned>(__builtin_popcount(ended));
+        takeStarts16(run, cursor, lanes, ended);
+    }
+}
+
+WORDCODE_AVX512 void decodeRunAvx512(Run& run) {
+    constexpr unsigned kGroups = 2;
+    fillRing(run);
+    Cursor cursor{0, 0, 0};
+    Lanes16 groups[kGroups];
+    for (Lanes16& group : groups) {
+        group = Lanes16{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                        _mm512_setzero_si512(), _mm512_setzero_si512()};
+        takeStarts16(run, cursor, group, 0xFFFF);
+    }
+    while (cursor.ended < run.laneItems || run.next < run.count) {
+        run.taken = cursor.taken;
+        fillRing(run);
+        for (unsigned steps = 0; steps < 32 && cursor.logged <= kLogEntries; ++steps) {
+            if (run.next < run.count) {
+                for (Lanes16& group : groups) {
+                    stepLanes16<false>(run, cursor, group);
+                }
+            } else {
+                for (Lanes16& group : groups) {
+                    stepLanes16<true>(run, cursor, group);
+                }
+            }
+            if (cursor.taken + kGroups * 16 > run.made || cursor.ended >= run.laneItems) {
+                break;
+            }
+        }
+        if (cursor.logged > kLogEntries) {
+            run.logged = cursor.logged;
+            flushLog(run);
+            cursor.logged = 0;
+        }
+    }
+    run.logged = cursor.logged;
+    flushLog(run);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+template <void (*decodeRun)(Run&)>
+bool decodeInRuns(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                  char* texts, unsigned capacity) {
     if (!lanesTakeCapacity(capacity)) {
         return false;
     }
@@ -390,14 +506,21 @@ bool decodeInLanesAvx2(const LaneTables& tables, const std::uint32_t* codes, std
     for (std::size_t first = 0; first < count; first += runItems) {
         Run run(tables, codes + first, std::min(runItems, count - first), texts + first * capacity,
                 capacity);
-        decodeRunAvx2(run);
+        decodeRun(run);
     }
     return true;
 }
 
+}  // namespace
+
+bool decodeInLanesAvx2(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                       char* texts, unsigned capacity) {
+    return decodeInRuns<decodeRunAvx2>(tables, codes, count, texts, capacity);
+}
+
 bool decodeInLanesAvx512(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
                          char* texts, unsigned capacity) {
-    return decodeInLanesAvx2(tables, codes, count, texts, capacity);
+    return decodeInRuns<decodeRunAvx512>(tables, codes, count, texts, capacity);
 }
 
 #else
