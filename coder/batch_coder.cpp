@@ -476,6 +476,12 @@ bool BatchCoder::Tables::decodeInLanes(const std::uint32_t* codes, std::size_t c
     if (path == CoderPath::Portable || !lanesTakeCapacity(capacity)) {
         return false;
     }
+    // Codes already in order share their walks' prefixes, which the portable
+    // walks reuse: faster there than walks in lanes, which share nothing.
+    const std::size_t sampled = std::min(count, kBlockItems);
+    if (alreadyGrouped(sampled, [codes](std::size_t i) { return std::uint64_t{codes[i]} << 32; })) {
+        return false;
+    }
     const LaneTables* built = laneTables();
     if (built == nullptr) {
         return false;

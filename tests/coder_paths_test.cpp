@@ -3,8 +3,10 @@
 // NUL stay as the definition leaves them): over every table of the fast path
 // tests, on the shuffled word list at capacities from 1 byte to past the
 // lanes' longest, on batches of every length around the vector widths, on
-// 10 million random codes and on the first and last million codes. A path
-// the processor does not run is skipped, and says so.
+// 10 million random codes and on the first and last million codes, in order
+// (which the vector paths leave to the portable walks, as they share
+// prefixes) and shuffled. A path the processor does not run is skipped, and
+// says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +193,11 @@ TEST_F(CoderPathManyCodesTest, DecodesTheFirstAndLastMillionCodes) {
         first[i] = static_cast<std::uint32_t>(i);
         last[i] = static_cast<std::uint32_t>(0xFFFFFFFF - (kMillion - 1) + i);
     }
+    compareEveryPath(first);
+    compareEveryPath(last);
+    // In order they take the walks that reuse shared prefixes; shuffled, the lanes.
+    std::shuffle(first.begin(), first.end(), std::mt19937(2));
+    std::shuffle(last.begin(), last.end(), std::mt19937(3));
     compareEveryPath(first);
     compareEveryPath(last);
 }
