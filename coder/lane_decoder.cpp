@@ -267,7 +267,7 @@ WORDCODE_AVX2 inline __m256i packedEntries8(const std::uint32_t* packed, __m256i
         static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)),
     };
     __m128i halves[2];
-    for (unsigned h = 0; h < 2; ++h) {
+    for (std::size_t h = 0; h < 2; ++h) {
         const std::uint64_t first = at[2 * h];
         const std::uint64_t second = at[2 * h + 1];
         __m128i half = _mm_cvtsi32_si128(static_cast<int>(packed[first & 0xFFFFFFFF]));
@@ -365,7 +365,8 @@ WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
                     stepLanes8<true>(run, cursor, group);
                 }
             }
-            if (cursor.taken + kGroups * 8 > run.made || cursor.ended >= run.laneItems) {
+            if (cursor.taken + std::size_t{kGroups} * 8 > run.made ||
+                cursor.ended >= run.laneItems) {
                 break;  // the ring may run short, or every walk has ended
             }
         }
@@ -478,7 +479,8 @@ WORDCODE_AVX512 void decodeRunAvx512(Run& run) {
                     stepLanes16<true>(run, cursor, group);
                 }
             }
-            if (cursor.taken + kGroups * 16 > run.made || cursor.ended >= run.laneItems) {
+            if (cursor.taken + std::size_t{kGroups} * 16 > run.made ||
+                cursor.ended >= run.laneItems) {
                 break;
             }
         }
