@@ -1,6 +1,7 @@
 #include "lane_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "normalization.h"
 #include "slice_rule.h"
@@ -120,8 +121,13 @@ struct Run {
 };
 
 void flushLog(Run& run) {
-    for (std::size_t i = 0; i < run.logged; ++i) {
-        run.texts[run.log[i] >> kPlaceShift] = static_cast<char>(run.log[i] & 0xFF);
+    // Copies, so that the stores of characters, which may alias anything,
+    // do not make each round read them again.
+    char* const texts = run.texts;
+    const std::uint32_t* const log = run.log;
+    const std::size_t logged = run.logged;
+    for (std::size_t i = 0; i < logged; ++i) {
+        texts[log[i] >> kPlaceShift] = static_cast<char>(log[i] & 0xFF);
     }
     run.logged = 0;
 }
@@ -254,10 +260,12 @@ WORDCODE_AVX2 inline void appendToLog(Run& run, Cursor& cursor, __m256i entries,
     cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
 }
 
-// Each lane's entry of the packed table, by eight plain loads: a gather
-// instruction is microcoded on some processors with AVX2 and takes about
-// twice as long there.
-WORDCODE_AVX2 inline __m256i packedEntries8(const std::uint32_t* packed, __m256i index) {
+// Each lane's entry and the one after it, as two vectors, by a 64-bit load
+// a lane (a gather instruction is microcoded on some processors with AVX2
+// and takes about twice as long there): lanes 0, 1 and 4, 5 go to one vector, 2, 3 and 6, 7 to the
+// other, so that taking the even and odd words of each 128-bit half sorts them.
+WORDCODE_AVX2 inline void packedPairs8(const std::uint32_t* packed, __m256i index, __m256i& entries,
+                                       __m256i& nextEntries) {
     const __m128i low = _mm256_castsi256_si128(index);
     const __m128i high = _mm256_extracti128_si256(index, 1);
     const std::uint64_t at[4] = {
@@ -266,16 +274,33 @@ WORDCODE_AVX2 inline __m256i packedEntries8(const std::uint32_t* packed, __m256i
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
         static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)),
     };
-    __m128i halves[2];
-    for (std::size_t h = 0; h < 2; ++h) {
-        const std::uint64_t first = at[2 * h];
-        const std::uint64_t second = at[2 * h + 1];
-        __m128i half = _mm_cvtsi32_si128(static_cast<int>(packed[first & 0xFFFFFFFF]));
-        half = _mm_insert_epi32(half, static_cast<int>(packed[first >> 32]), 1);
-        half = _mm_insert_epi32(half, static_cast<int>(packed[second & 0xFFFFFFFF]), 2);
-        halves[h] = _mm_insert_epi32(half, static_cast<int>(packed[second >> 32]), 3);
+    __m128i quarters[4];
+    for (std::size_t q = 0; q < 4; ++q) {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::memcpy(&first, packed + (at[q] & 0xFFFFFFFF), sizeof first);
+        std::memcpy(&second, packed + (at[q] >> 32), sizeof second);
+        quarters[q] = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)),
+                                       static_cast<long long>(second), 1);
     }
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(halves[0]), halves[1], 1);
+    const __m256 front = _mm256_castsi256_ps(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[0]), quarters[2], 1));
+    const __m256 back = _mm256_castsi256_ps(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[1]), quarters[3], 1));
+    entries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0x88));
+    nextEntries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0xDD));
+}
+
+// The slice of width R by a packed entry: floor(R w / 2^15) =
+// (R >> 16) 2w + ((R & 0xFFFF) 2w >> 16), at least 1 while R is 2 or more;
+// entry 41 takes all of R.
+WORDCODE_AVX2 inline __m256i sliceOf8(__m256i width, __m256i packed) {
+    const __m256i twiceWeight = _mm256_and_si256(packed, _mm256_set1_epi32(kWeightMask));
+    const __m256i low = _mm256_mulhi_epu16(width, twiceWeight);
+    const __m256i high = _mm256_mullo_epi32(_mm256_srli_epi32(width, 16), twiceWeight);
+    const __m256i slice = _mm256_max_epu32(_mm256_add_epi32(high, low), _mm256_set1_epi32(1));
+    return _mm256_castps_si256(_mm256_blendv_ps(
+        _mm256_castsi256_ps(slice), _mm256_castsi256_ps(width), _mm256_castsi256_ps(packed)));
 }
 
 // The lanes of mask take the next starts of the ring.
@@ -291,50 +316,62 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes8& lanes, un
     }
 }
 
-// One entry of each lane's row. The slice of width R by a weight w below
-// 2^15 is floor(R w / 2^15) = (R >> 16) 2w + ((R & 0xFFFF) 2w >> 16), at
-// least 1 while R is 2 or more; entry 41 takes all of R. The value lies in
-// the slice when R less the slice lies below the distance. A lane that
-// leaves a width of 1 goes straight to entry 41, as every slice of the
-// entries before it is then empty; one that takes a slice of 1 ends there.
+// Two entries of each lane's row a step: the entry and the one after it.
+// The value lies in an entry's slice when the width less the slices up to
+// it lies below the distance. A lane that leaves a width of 1 goes straight
+// to entry 41, as every slice of the entries before it is then empty (so the
+// second entry is not taken after the first leaves 1); one that takes a
+// slice of 1 ends there.
 template <bool kDraining>
 WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i packed = packedEntries8(run.tables.packed, lanes.index);
-    const __m256i twiceWeight = _mm256_and_si256(packed, _mm256_set1_epi32(kWeightMask));
-    const __m256i low = _mm256_mulhi_epu16(lanes.width, twiceWeight);
-    const __m256i high = _mm256_mullo_epi32(_mm256_srli_epi32(lanes.width, 16), twiceWeight);
-    __m256i slice = _mm256_max_epu32(_mm256_add_epi32(high, low), one);
-    slice = _mm256_castps_si256(_mm256_blendv_ps(
-        _mm256_castsi256_ps(slice), _mm256_castsi256_ps(lanes.width), _mm256_castsi256_ps(packed)));
+    const __m256i bias = _mm256_set1_epi32(static_cast<int>(kSignBias));
+    __m256i packed;
+    __m256i nextPacked;
+    packedPairs8(run.tables.packed, lanes.index, packed, nextPacked);
+    const __m256i slice = sliceOf8(lanes.width, packed);
     const __m256i rest = _mm256_sub_epi32(lanes.width, slice);
-    const __m256i found = _mm256_cmpgt_epi32(
-        lanes.distance, _mm256_xor_si256(rest, _mm256_set1_epi32(static_cast<int>(kSignBias))));
-    const __m256i ended = _mm256_and_si256(found, _mm256_cmpeq_epi32(slice, one));
+    const __m256i foundFirst = _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(rest, bias));
+    const __m256i restIsOne = _mm256_cmpeq_epi32(rest, one);
+    const __m256i nextSlice = sliceOf8(rest, nextPacked);
+    const __m256i nextRest = _mm256_sub_epi32(rest, nextSlice);
+    const __m256i foundSecond =
+        _mm256_andnot_si256(_mm256_or_si256(foundFirst, restIsOne),
+                            _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(nextRest, bias)));
+    const __m256i found = _mm256_or_si256(foundFirst, foundSecond);
+    // What the lane found, from whichever entry it was.
+    const __m256i taken = _mm256_blendv_epi8(nextPacked, packed, foundFirst);
+    const __m256i takenSlice = _mm256_blendv_epi8(nextSlice, slice, foundFirst);
+    const __m256i takenRest = _mm256_blendv_epi8(nextRest, rest, foundFirst);
+    const __m256i ended = _mm256_and_si256(found, _mm256_cmpeq_epi32(takenSlice, one));
 
     // Each symbol found goes to the log, and the NUL after each last one.
     const __m256i character =
-        _mm256_and_si256(_mm256_srli_epi32(packed, kCharacterShift), _mm256_set1_epi32(0xFF));
+        _mm256_and_si256(_mm256_srli_epi32(taken, kCharacterShift), _mm256_set1_epi32(0xFF));
     appendToLog(run, cursor, _mm256_or_si256(_mm256_min_epu32(lanes.at, lanes.last), character),
                 static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(found))));
     lanes.at = _mm256_add_epi32(lanes.at, _mm256_and_si256(found, _mm256_set1_epi32(kPlaceStep)));
     const auto endedMask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
 
+    // A lane that found nothing goes on past both entries, or to entry 41
+    // where the width left is 1 (after the first entry, or after the second).
+    const __m256i left = _mm256_blendv_epi8(nextRest, rest, restIsOne);
+    const __m256i toLast = _mm256_or_si256(restIsOne, _mm256_cmpeq_epi32(nextRest, one));
     const __m256i nextRow =
-        _mm256_and_si256(_mm256_srli_epi32(packed, kNextRowShift - 6), _mm256_set1_epi32(0xFC0));
+        _mm256_and_si256(_mm256_srli_epi32(taken, kNextRowShift - 6), _mm256_set1_epi32(0xFC0));
     const __m256i lastEntry =
         _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(kLaneRowEntries - 1), lanes.index),
                         _mm256_set1_epi32(kTestedEntries));
-    __m256i index = _mm256_blendv_epi8(_mm256_add_epi32(lanes.index, one), lastEntry,
-                                       _mm256_cmpeq_epi32(rest, one));
+    __m256i index =
+        _mm256_blendv_epi8(_mm256_add_epi32(lanes.index, _mm256_set1_epi32(2)), lastEntry, toLast);
     index = _mm256_blendv_epi8(index, nextRow, found);
     if constexpr (kDraining) {
         // Parked lanes step along their row and must stay in it.
         index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
     }
     lanes.index = index;
-    lanes.width = _mm256_blendv_epi8(rest, slice, found);
-    lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, rest));
+    lanes.width = _mm256_blendv_epi8(left, takenSlice, found);
+    lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, takenRest));
     if (endedMask != 0) {
         appendToLog(run, cursor, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
         cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
