@@ -372,11 +372,12 @@ WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     lanes.index = index;
     lanes.width = _mm256_blendv_epi8(left, takenSlice, found);
     lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, takenRest));
-    if (endedMask != 0) {
-        appendToLog(run, cursor, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
-        cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
-        takeStarts(run, cursor, lanes, endedMask, ended);
-    }
+    // The NULs and the refill without a branch: walks end at about one step
+    // of a vector in three, too irregularly to predict, and a mispredicted
+    // branch would stall all three vectors' steps in flight.
+    appendToLog(run, cursor, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
+    cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
+    takeStarts(run, cursor, lanes, endedMask, ended);
 }
 
 WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
@@ -486,11 +487,9 @@ WORDCODE_AVX512 inline void stepLanes16(Run& run, Cursor& cursor, Lanes16& lanes
     lanes.index = index;
     lanes.width = _mm512_mask_mov_epi32(rest, found, slice);
     lanes.distance = _mm512_mask_sub_epi32(lanes.distance, found, lanes.distance, rest);
-    if (ended != 0) {
-        appendToLog16(run, cursor, _mm512_min_epu32(lanes.at, lanes.last), ended);
-        cursor.ended += static_cast<unsigned>(__builtin_popcount(ended));
-        takeStarts16(run, cursor, lanes, ended);
-    }
+    appendToLog16(run, cursor, _mm512_min_epu32(lanes.at, lanes.last), ended);
+    cursor.ended += static_cast<unsigned>(__builtin_popcount(ended));
+    takeStarts16(run, cursor, lanes, ended);
 }
 
 WORDCODE_AVX512 void decodeRunAvx512(Run& run) {
