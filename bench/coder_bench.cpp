@@ -248,10 +248,10 @@ void registerBenchmarks() {
     // The batch coder on each path this processor runs, by name.
     for (const auto path :
          {wordcode::CoderPath::Portable, wordcode::CoderPath::Avx2, wordcode::CoderPath::Avx512}) {
-        if (!wordcode::coderPathRuns(path)) {
+        if (!BatchCoder::decodePathRuns(path)) {
             continue;
         }
-        const std::string suffix = std::string("/batch-") + wordcode::coderPathName(path);
+        const std::string suffix = std::string("/batch-") + BatchCoder::decodePathName(path);
         for (const Order order : {Order::kList, Order::kShuffled}) {
             const std::string orderName = order == Order::kList ? "/list_order" : "/shuffled";
             benchmark::RegisterBenchmark(("Encode" + suffix + orderName).c_str(), EncodeBatchOn,

@@ -24,9 +24,9 @@ namespace wordcode {
 struct BatchCoder::Tables {
     Tables(const ContextTable& table, CoderPath chosen)
         : fast(WordCoder{}, table),
-          path(chosen == CoderPath::Automatic ? automaticCoderPath()
-               : coderPathRuns(chosen)        ? chosen
-                                              : CoderPath::Portable) {
+          path(chosen == CoderPath::Automatic       ? BatchCoder::decodePathByDefault()
+               : BatchCoder::decodePathRuns(chosen) ? chosen
+                                                    : CoderPath::Portable) {
         std::memcpy(model, table, sizeof model);
     }
     ~Tables() { delete lanes.load(std::memory_order_acquire); }
@@ -495,7 +495,7 @@ BatchCoder::BatchCoder(const ContextTable& table) : BatchCoder(table, CoderPath:
 BatchCoder::BatchCoder(const ContextTable& table, CoderPath path)
     : tables_(new Tables(table, path)) {}
 
-CoderPath BatchCoder::path() const {
+CoderPath BatchCoder::decodePath() const {
     return tables_->path;
 }
 

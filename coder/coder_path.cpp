@@ -30,7 +30,7 @@ CoderPath chooseAutomatic() {
     const char* asked = std::getenv("WORDCODE_CODER_PATH");
     if (asked != nullptr && *asked != '\0') {
         for (const CoderPath path : {CoderPath::Portable, CoderPath::Avx2, CoderPath::Avx512}) {
-            if (std::strcmp(asked, coderPathName(path)) == 0) {
+            if (std::strcmp(asked, BatchCoder::decodePathName(path)) == 0) {
                 return processorRuns(path) ? path : CoderPath::Portable;
             }
         }
@@ -43,21 +43,21 @@ CoderPath chooseAutomatic() {
 
 }  // namespace
 
-bool coderPathRuns(CoderPath path) {
+bool BatchCoder::decodePathRuns(CoderPath path) {
     return processorRuns(path);
 }
 
-CoderPath automaticCoderPath() {
+CoderPath BatchCoder::decodePathByDefault() {
     static const CoderPath chosen = chooseAutomatic();
     return chosen;
 }
 
-const char* coderPathName(CoderPath path) {
+const char* BatchCoder::decodePathName(CoderPath path) {
     switch (path) {
         case CoderPath::Portable: return "portable";
         case CoderPath::Avx2: return "avx2";
         case CoderPath::Avx512: return "avx512";
-        default: return coderPathName(automaticCoderPath());
+        default: return decodePathName(decodePathByDefault());
     }
 }
 

@@ -99,7 +99,7 @@ struct PathCase {
 };
 
 void PrintTo(const PathCase& tested, std::ostream* out) {
-    *out << coderPathName(tested.path) << "/" << tested.table.name;
+    *out << BatchCoder::decodePathName(tested.path) << "/" << tested.table.name;
 }
 
 std::vector<PathCase> pathCases() {
@@ -115,9 +115,9 @@ std::vector<PathCase> pathCases() {
 class CoderPathTest : public ::testing::TestWithParam<PathCase> {
 protected:
     void SetUp() override {
-        if (!coderPathRuns(GetParam().path)) {
-            GTEST_SKIP() << "this processor does not run the " << coderPathName(GetParam().path)
-                         << " path";
+        if (!BatchCoder::decodePathRuns(GetParam().path)) {
+            GTEST_SKIP() << "this processor does not run the "
+                         << BatchCoder::decodePathName(GetParam().path) << " path";
         }
     }
 
@@ -127,7 +127,7 @@ protected:
 };
 
 TEST_P(CoderPathTest, TakesThePathAskedFor) {
-    EXPECT_EQ(batch_.path(), GetParam().path);
+    EXPECT_EQ(batch_.decodePath(), GetParam().path);
 }
 
 TEST_P(CoderPathTest, DecodesTheShuffledListAtEveryCapacity) {
@@ -156,8 +156,8 @@ TEST_P(CoderPathTest, DecodesBatchesOfEveryLengthAroundTheVectorWidths) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, CoderPathTest, ::testing::ValuesIn(pathCases()),
                          [](const ::testing::TestParamInfo<PathCase>& tested) {
-                             return std::string(coderPathName(tested.param.path)) + "_" +
-                                    tested.param.table.name;
+                             return std::string(BatchCoder::decodePathName(tested.param.path)) +
+                                    "_" + tested.param.table.name;
                          });
 
 // The built-in table on many codes, each million decoded once by the
@@ -168,12 +168,12 @@ protected:
         const std::vector<char> expected =
             definitionTexts(kContextModel, codes.data(), codes.size(), kDecodeCapacity);
         for (const CoderPath path : kPaths) {
-            if (!coderPathRuns(path)) {
+            if (!BatchCoder::decodePathRuns(path)) {
                 continue;
             }
             const BatchCoder batch(kContextModel, path);
             ASSERT_TRUE(sameTexts(batch, expected, codes.data(), codes.size(), kDecodeCapacity))
-                << coderPathName(path);
+                << BatchCoder::decodePathName(path);
         }
     }
 };
@@ -230,11 +230,11 @@ TEST(SweepStepTest, ConsecutiveCodesDecodeAndEncodeAsTheDefinitionDoes) {
 }
 
 TEST(CoderPathChoiceTest, AutomaticTakesAPathThatRuns) {
-    EXPECT_TRUE(coderPathRuns(automaticCoderPath()));
-    EXPECT_NE(automaticCoderPath(), CoderPath::Automatic);
-    EXPECT_EQ(BatchCoder().path(), automaticCoderPath());
-    EXPECT_TRUE(coderPathRuns(CoderPath::Portable));
-    EXPECT_EQ(BatchCoder(kContextModel, CoderPath::Portable).path(), CoderPath::Portable);
+    EXPECT_TRUE(BatchCoder::decodePathRuns(BatchCoder::decodePathByDefault()));
+    EXPECT_NE(BatchCoder::decodePathByDefault(), CoderPath::Automatic);
+    EXPECT_EQ(BatchCoder().decodePath(), BatchCoder::decodePathByDefault());
+    EXPECT_TRUE(BatchCoder::decodePathRuns(CoderPath::Portable));
+    EXPECT_EQ(BatchCoder(kContextModel, CoderPath::Portable).decodePath(), CoderPath::Portable);
 }
 
 }  // namespace
