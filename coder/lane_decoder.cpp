@@ -34,7 +34,6 @@ void buildLaneTables(const ContextTable& table, LaneTables& tables) {
                 std::uint32_t{kAlphabetTables.symbolIndex[character]} << kNextRowShift |
                 (entry == kTestedEntries ? kWholeRest : 0);
         }
-        tables.lastCharacter[row] = static_cast<char>(table[row][kTestedEntries].symbol);
     }
     std::uint64_t start = 0;
     std::uint64_t width = kFullWidth;

@@ -38,7 +38,6 @@ struct LaneTables {
     // character, 24 to 29 the next row, 31 set for entry 41, which takes the
     // whole width left; one more, so that two entries can be read from any.
     std::uint32_t packed[kLaneRows * kLaneRowEntries + 1];
-    char lastCharacter[kSymbolCount];  // entry 41's character of each row
     FirstSymbol first[kSymbolCount];
 };
 
