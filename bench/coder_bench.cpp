@@ -5,15 +5,21 @@
 // the fast paths gain most where consecutive items share prefixes. The names
 // say which: Encode/definition/list_order, Encode/fast/shuffled,
 // Encode/batch/shuffled, ..., Sweep/fast. The batch coder codes the whole
-// list in one call.
+// list in one call, on its automatic path (batch) and on each path the
+// processor runs (batch-portable, batch-avx2, batch-avx512); at the end
+// coder_bench prints how many times as fast as the definition each batch
+// benchmark on the shuffled list ran.
 //   coder_bench [--benchmark_filter=fast]   (WORDCODE_BENCH_WORDS picks another list)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,9 +111,9 @@ void EncodeFast(benchmark::State& state, Order order) {
     report(state, words.words.size());
 }
 
-void EncodeBatch(benchmark::State& state, Order order) {
+void EncodeBatchOn(benchmark::State& state, Order order, wordcode::CoderPath path) {
     const Corpus& words = corpus(order);
-    const BatchCoder batch;
+    const BatchCoder batch(wordcode::kContextModel, path);
     std::vector<std::uint32_t> codes(words.pointers.size());
     for ([[maybe_unused]] auto _ : state) {
         batch.encode(words.pointers.data(), words.pointers.size(), codes.data());
@@ -140,9 +146,9 @@ void DecodeFast(benchmark::State& state, Order order) {
     report(state, words.codes.size());
 }
 
-void DecodeBatch(benchmark::State& state, Order order) {
+void DecodeBatchOn(benchmark::State& state, Order order, wordcode::CoderPath path) {
     const Corpus& words = corpus(order);
-    const BatchCoder batch;
+    const BatchCoder batch(wordcode::kContextModel, path);
     std::vector<char> texts(words.codes.size() * wordcode::kDecodeCapacity);
     for ([[maybe_unused]] auto _ : state) {
         batch.decode(words.codes.data(), words.codes.size(), texts.data(),
@@ -151,6 +157,14 @@ void DecodeBatch(benchmark::State& state, Order order) {
         benchmark::ClobberMemory();
     }
     report(state, words.codes.size());
+}
+
+void EncodeBatch(benchmark::State& state, Order order) {
+    EncodeBatchOn(state, order, wordcode::CoderPath::Automatic);
+}
+
+void DecodeBatch(benchmark::State& state, Order order) {
+    DecodeBatchOn(state, order, wordcode::CoderPath::Automatic);
 }
 
 // Encode, decode into the report's buffer, compare: does the word fit?
@@ -231,7 +245,66 @@ void registerBenchmarks() {
     }
     benchmark::RegisterBenchmark("Sweep/definition", SweepDefinition);
     benchmark::RegisterBenchmark("Sweep/fast", SweepFast);
+    // The batch coder on each path this processor runs, by name.
+    for (const auto path :
+         {wordcode::CoderPath::Portable, wordcode::CoderPath::Avx2, wordcode::CoderPath::Avx512}) {
+        if (!BatchCoder::decodePathRuns(path)) {
+            continue;
+        }
+        const std::string suffix = std::string("/batch-") + BatchCoder::decodePathName(path);
+        for (const Order order : {Order::kList, Order::kShuffled}) {
+            const std::string orderName = order == Order::kList ? "/list_order" : "/shuffled";
+            benchmark::RegisterBenchmark(("Encode" + suffix + orderName).c_str(), EncodeBatchOn,
+                                         order, path);
+            benchmark::RegisterBenchmark(("Decode" + suffix + orderName).c_str(), DecodeBatchOn,
+                                         order, path);
+        }
+    }
 }
+
+// Prints, after the table, how many times as fast as the definition the
+// batch coder is on the shuffled list, on each path that ran: from each
+// benchmark's median where there are repetitions, else from its one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) {
+                const std::string name = run.run_name.function_name;
+                if (median || medians_.count(name) == 0) {
+                    seconds_[name] = run.GetAdjustedRealTime();
+                }
+                if (median) {
+                    medians_.insert(name);
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* work : {"Decode", "Encode"}) {
+            const auto definition = seconds_.find(std::string(work) + "/definition/shuffled");
+            if (definition == seconds_.end()) {
+                continue;
+            }
+            for (const auto& [name, seconds] : seconds_) {
+                const std::string prefix = std::string(work) + "/batch";
+                if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > 9 &&
+                    name.compare(name.size() - 9, 9, "/shuffled") == 0) {
+                    std::printf("%s: %.2fx the definition's speed\n", name.c_str(),
+                                definition->second / seconds);
+                }
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+    std::set<std::string> medians_;
+};
 
 }  // namespace
 
@@ -241,7 +314,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -68,24 +68,32 @@ struct Counts {
 
 // The checks on one code: decoding ends with a width of 1, within the
 // bound, with symbols only, and the whole text encodes to the code again.
-void checkCode(const WordCoder& coder, FastDecoder& decoder, FastEncoder& encoder,
+// inStep: whether the encoder's last word was the decoder's last text.
+void checkCode(const WordCoder& coder, FastDecoder& decoder, FastEncoder& encoder, bool& inStep,
                std::uint32_t code, Counts& counts) {
     ++counts.codes;
     const DecodeWalk walk = decoder.decode(code);
+    // The symbols the text shares with the text before were checked with it,
+    // and the encoder has them where it coded that text last.
+    const unsigned shared = inStep ? decoder.sharedWithLast() : 0;
+    inStep = false;
     const char* what = nullptr;
     if (walk.width != 1) {
         what = "decoding ended with a width other than 1";
     } else if (walk.symbols >= kMaxWalkSymbols) {
         what = "decoding did not end within its bound";
     } else {
-        for (const char* at = decoder.text(); *at != '\0' && what == nullptr; ++at) {
+        for (const char* at = decoder.text() + shared; *at != '\0' && what == nullptr; ++at) {
             if (coder.symbolClassOf(static_cast<unsigned char>(*at)) ==
                 SymbolClass::NotInAlphabet) {
                 what = "the text holds a byte outside the alphabet";
             }
         }
-        if (what == nullptr && encoder.encode(decoder.text()) != code) {
-            what = "the text does not encode to the code again";
+        if (what == nullptr) {
+            inStep = true;
+            if (encoder.encodeAfter(decoder.text(), shared) != code) {
+                what = "the text does not encode to the code again";
+            }
         }
     }
     counts.byLength[walk.symbols < kMaxWalkSymbols ? walk.symbols : kMaxWalkSymbols] += 1;
@@ -113,6 +121,7 @@ struct Worker {
         : decoder(coder, table), encoder(coder, table) {}
     FastDecoder decoder;
     FastEncoder encoder;
+    bool inStep = false;
     Counts counts;
 };
 
@@ -127,8 +136,8 @@ void sweepWorker(const WordCoder& coder, Range range, std::atomic<std::uint64_t>
                 done.fetch_add(code - from);
                 return;
             }
-            checkCode(coder, worker.decoder, worker.encoder, static_cast<std::uint32_t>(code),
-                      worker.counts);
+            checkCode(coder, worker.decoder, worker.encoder, worker.inStep,
+                      static_cast<std::uint32_t>(code), worker.counts);
         }
         done.fetch_add(to - from + 1);
     }

@@ -10,20 +10,62 @@
 #include "batch_coder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
 
 #include "fast_coder.h"
 #include "fast_walks.h"
+#include "lane_decoder.h"
 
 namespace wordcode {
 
 struct BatchCoder::Tables {
-    explicit Tables(const ContextTable& table) : fast(WordCoder{}, table) {}
+    Tables(const ContextTable& table, CoderPath chosen)
+        : fast(WordCoder{}, table),
+          path(chosen == CoderPath::Automatic       ? BatchCoder::decodePathByDefault()
+               : BatchCoder::decodePathRuns(chosen) ? chosen
+                                                    : CoderPath::Portable) {
+        std::memcpy(model, table, sizeof model);
+    }
+    ~Tables() { delete lanes.load(std::memory_order_acquire); }
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+
+    // The lane tables, built by the first decode on a vector path that needs
+    // them; null while another thread builds them, or where there was no room
+    // for them: that decode takes the portable path.
+    const LaneTables* laneTables() const;
+    // Decodes on the coder's vector path; false where it has none, or none
+    // for this capacity, or its tables are not ready.
+    bool decodeInLanes(const std::uint32_t* codes, std::size_t count, char* texts,
+                       unsigned capacity) const;
 
     FastTables fast;
+    ContextTable model;
+    CoderPath path;
+    enum : unsigned char { kUnbuilt, kBuilding, kBuilt };
+    mutable std::atomic<unsigned char> laneState{kUnbuilt};
+    mutable std::atomic<LaneTables*> lanes{nullptr};
 };
+
+const LaneTables* BatchCoder::Tables::laneTables() const {
+    if (laneState.load(std::memory_order_acquire) == kBuilt) {
+        return lanes.load(std::memory_order_acquire);
+    }
+    unsigned char unbuilt = kUnbuilt;
+    if (!laneState.compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acq_rel)) {
+        return nullptr;
+    }
+    auto* built = new (std::nothrow) LaneTables;
+    if (built != nullptr) {
+        buildLaneTables(model, *built);
+    }
+    lanes.store(built, std::memory_order_release);
+    laneState.store(kBuilt, std::memory_order_release);
+    return built;
+}
 
 namespace {
 
@@ -429,7 +471,33 @@ void decodeBlock(const FastTables& tables, const std::uint32_t* codes, std::size
 
 }  // namespace
 
-BatchCoder::BatchCoder(const ContextTable& table) : tables_(new Tables(table)) {}
+bool BatchCoder::Tables::decodeInLanes(const std::uint32_t* codes, std::size_t count, char* texts,
+                                       unsigned capacity) const {
+    if (path == CoderPath::Portable || !lanesTakeCapacity(capacity)) {
+        return false;
+    }
+    // Codes already in order share their walks' prefixes, which the portable
+    // walks reuse: faster there than walks in lanes, which share nothing.
+    const std::size_t sampled = std::min(count, kBlockItems);
+    if (alreadyGrouped(sampled, [codes](std::size_t i) { return std::uint64_t{codes[i]} << 32; })) {
+        return false;
+    }
+    const LaneTables* built = laneTables();
+    if (built == nullptr) {
+        return false;
+    }
+    return path == CoderPath::Avx512 ? decodeInLanesAvx512(*built, codes, count, texts, capacity)
+                                     : decodeInLanesAvx2(*built, codes, count, texts, capacity);
+}
+
+BatchCoder::BatchCoder(const ContextTable& table) : BatchCoder(table, CoderPath::Automatic) {}
+
+BatchCoder::BatchCoder(const ContextTable& table, CoderPath path)
+    : tables_(new Tables(table, path)) {}
+
+CoderPath BatchCoder::decodePath() const {
+    return tables_->path;
+}
 
 BatchCoder::~BatchCoder() = default;
 BatchCoder::BatchCoder(BatchCoder&& other) noexcept = default;
@@ -447,6 +515,9 @@ void BatchCoder::decode(const std::uint32_t* codes, std::size_t count, char* tex
                         unsigned capacity) const {
     if (capacity <= 1) {
         return;  // the definition writes nothing then
+    }
+    if (tables_->decodeInLanes(codes, count, texts, capacity)) {
+        return;
     }
     Scratch scratch(count);
     for (std::size_t first = 0; first < count; first += scratch.block()) {

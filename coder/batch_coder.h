@@ -13,10 +13,29 @@
 
 namespace wordcode {
 
+// How the batch coder decodes: the portable walks, which run everywhere, or
+// walks in vector lanes (x86-64 processors with AVX2, or AVX-512); each
+// gives the same results. Automatic stands for BatchCoder::decodePathByDefault().
+enum class CoderPath : unsigned char { Automatic, Portable, Avx2, Avx512 };
+
 class BatchCoder {
 public:
     // Any table that holds the model's invariants; it need not outlive the coder.
     explicit BatchCoder(const ContextTable& table = kContextModel);
+    // The same, decoding on the given path, or on the portable one where
+    // this processor does not run it.
+    BatchCoder(const ContextTable& table, CoderPath path);
+
+    // Whether this processor runs the path (Automatic and Portable always do).
+    static bool decodePathRuns(CoderPath path);
+    // The path Automatic takes in this process, chosen once: AVX2 where the
+    // processor runs it, else Portable; or the one the environment variable
+    // WORDCODE_CODER_PATH names (portable, avx2 or avx512) where it runs
+    // (else Portable); always Portable in a build configured with
+    // WORDCODE_PORTABLE_CODER=ON. AVX-512 is taken only when named.
+    static CoderPath decodePathByDefault();
+    // "portable", "avx2", "avx512" (Automatic: the name of the path it takes).
+    static const char* decodePathName(CoderPath path);
     ~BatchCoder();
     BatchCoder(BatchCoder&& other) noexcept;
     BatchCoder& operator=(BatchCoder&& other) noexcept;
@@ -33,6 +52,9 @@ public:
     // and the bytes after the NUL untouched.
     void decode(const std::uint32_t* codes, std::size_t count, char* texts,
                 unsigned capacity) const;
+
+    // The path this coder decodes on (never Automatic).
+    CoderPath decodePath() const;
 
 private:
     struct Tables;

@@ -82,10 +82,14 @@ FastEncoder::FastEncoder(const WordCoder& coder, const ContextTable& table)
 }
 
 std::uint32_t FastEncoder::encode(const char* word) {
-    const auto* read = reinterpret_cast<const unsigned char*>(word);
+    return encodeAfter(word, 0);
+}
+
+std::uint32_t FastEncoder::encodeAfter(const char* word, unsigned sameSymbols) {
     // Symbols that repeat the last walk's reuse its states; past the word's
     // end the symbol is the space and the read position stays.
-    unsigned k = 0;
+    unsigned k = sameSymbols < depth_ ? sameSymbols : depth_;
+    const auto* read = reinterpret_cast<const unsigned char*>(word) + k;
     for (; k < depth_; ++k) {
         if (tables_.indexOf[*read] != symbols_[k]) {
             break;
@@ -95,6 +99,7 @@ std::uint32_t FastEncoder::encode(const char* word) {
     if (k == depth_ && depth_ > 0) {
         return after_[depth_].low;  // the same walk to its very end
     }
+    const unsigned shared = k;
     // The first two symbols' intervals are looked up. Either symbol may end
     // the walk: a table may leave a width of 0 or 1 after it.
     if (k == 0) {
@@ -115,10 +120,27 @@ std::uint32_t FastEncoder::encode(const char* word) {
     std::uint64_t width = after_[k].width;
     std::uint32_t low = after_[k].low;
     unsigned previous = symbols_[k - 1];  // k is 1 or more here
-    while (width > 1 && k < kMaxWalkSymbols) {
+    // A symbol after the last walk's in the same row takes up that row's
+    // walk where the last one stopped: past the last symbol's slice.
+    unsigned first = 0;
+    if (k == shared && k < depth_ && width > 1) {
+        const unsigned current = tables_.indexOf[*read];
+        const unsigned lastEntry = tables_.entryOf[previous][symbols_[k]];
+        if (tables_.entryOf[previous][current] > lastEntry) {
+            const std::uint32_t end =
+                after_[k + 1].low + static_cast<std::uint32_t>(after_[k + 1].width);
+            width -= end - low;
+            low = end;
+            first = lastEntry + 1;
+        }
+    }
+    // What the row leaves may be a width of 1: the symbol is walked all the same.
+    while ((width > 1 || first != 0) && k < kMaxWalkSymbols) {
         const unsigned current = tables_.indexOf[*read];
         read += *read != 0 ? 1 : 0;
-        walkToEntry(tables_.scaled[previous], tables_.entryOf[previous][current], width, low);
+        walkToEntryFrom(tables_.scaled[previous], first, tables_.entryOf[previous][current], width,
+                        low);
+        first = 0;
         symbols_[k] = static_cast<unsigned char>(current);
         ++k;
         after_[k] = State{width, low};
@@ -159,10 +181,12 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     while (k > 0 && (code < after_[k].base || code - after_[k].base >= after_[k].width)) {
         --k;
     }
+    shared_ = k;
     if (k == depth_ && depth_ > 0) {
         return DecodeWalk{static_cast<unsigned char>(text_[depth_ - 1]), after_[depth_].width,
                           depth_};
     }
+    const unsigned shared = k;
     // The intervals of the first two symbols are fixed. Most codes' blocks
     // name both symbols outright; otherwise search each row's ends. Either
     // symbol may end the walk with a width of 1, but not a block's pair: its
@@ -194,8 +218,22 @@ DecodeWalk FastDecoder::decode(std::uint32_t code) {
     const std::uint32_t base = after_[k].base;
     std::uint32_t value = code - base;    // below the width
     unsigned previous = symbols_[k - 1];  // k is 1 or more here
-    while (width > 1 && k < kMaxWalkSymbols) {
-        const unsigned entry = walkToValue(tables_.scaled[previous], width, value);
+    // A code past the last walk's symbol in the same row (the next code of
+    // a sweep) takes up that row's walk where the last one stopped.
+    unsigned first = 0;
+    if (k == shared && k < depth_ && width > 1) {
+        const std::uint32_t end =
+            after_[k + 1].base - base + static_cast<std::uint32_t>(after_[k + 1].width);
+        if (value >= end) {
+            width -= end;
+            value -= end;
+            first = tables_.entryOf[previous][symbols_[k]] + 1;
+        }
+    }
+    // What the row leaves may be a width of 1: the symbol is walked all the same.
+    while ((width > 1 || first != 0) && k < kMaxWalkSymbols) {
+        const unsigned entry = walkToValueFrom(tables_.scaled[previous], first, width, value);
+        first = 0;
         const unsigned symbol = tables_.symbolOf[previous][entry];
         symbols_[k] = static_cast<unsigned char>(symbol);
         text_[k] = tables_.characterOf[previous][entry];

@@ -57,6 +57,10 @@ public:
 
     // The same code as WordCoder::encodeWalk over the table.
     std::uint32_t encode(const char* word);
+    // The same, where the caller knows that word's first sameSymbols bytes
+    // are symbols, the last word's first sameSymbols symbols as this coder
+    // read them (a sweep's decoder tells): they are not read again.
+    std::uint32_t encodeAfter(const char* word, unsigned sameSymbols);
     // How the last encode's walk ended: its code, width and symbol count.
     EncodeWalk walk() const { return EncodeWalk{after_[depth_].low, after_[depth_].width, depth_}; }
 
@@ -79,6 +83,9 @@ public:
     // The same walk as WordCoder::decodeWalk over the table; the whole text is then text().
     DecodeWalk decode(std::uint32_t code);
     const char* text() const { return text_; }
+    // How many leading symbols the last decode's text shares with the text
+    // of the decode before it.
+    unsigned sharedWithLast() const { return shared_; }
 
     // The same result and buffer contents as WordCoder::decode over the table.
     unsigned char decode(std::uint32_t code, char* out, unsigned capacity);
@@ -106,6 +113,7 @@ private:
     unsigned char symbols_[kMaxWalkSymbols];
     State after_[kMaxWalkSymbols + 1];
     unsigned depth_ = 0;
+    unsigned shared_ = 0;
 };
 
 }  // namespace wordcode

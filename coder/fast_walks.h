@@ -20,11 +20,14 @@ namespace wordcode {
 // it cannot overflow. Each symbol's walk starts from a width of 2 or more:
 // the walks loop while the width is above 1.
 
-// Walks a row up to target, adding the slices before it to low, and leaves
-// width at the target's slice.
-inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width,
-                        std::uint32_t& low) {
-    unsigned entry = 0;
+// A walk may also start at a later entry of a row, from what the entries
+// before it left of the width: the slices it takes are the same.
+
+// Walks a row from entry first up to target, adding the slices before it to
+// low, and leaves width at the target's slice.
+inline void walkToEntryFrom(const std::uint64_t* scaled, unsigned first, unsigned target,
+                            std::uint64_t& width, std::uint32_t& low) {
+    unsigned entry = first;
     for (; entry < target; ++entry) {
         const std::uint64_t slice = (width * scaled[entry]) >> 32;
         if (slice == 0) {
@@ -47,11 +50,17 @@ inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint6
     width = slice != 0 ? slice : 1;
 }
 
-// Walks a row until an entry's slice holds value, takes the slices before
-// it off value and leaves width at that slice; returns the entry.
-inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
-                            std::uint32_t& value) {
-    unsigned entry = 0;
+inline void walkToEntry(const std::uint64_t* scaled, unsigned target, std::uint64_t& width,
+                        std::uint32_t& low) {
+    walkToEntryFrom(scaled, 0, target, width, low);
+}
+
+// Walks a row from entry first until an entry's slice holds value, takes
+// the slices before it off value and leaves width at that slice; returns
+// the entry.
+inline unsigned walkToValueFrom(const std::uint64_t* scaled, unsigned first, std::uint64_t& width,
+                                std::uint32_t& value) {
+    unsigned entry = first;
     for (;; ++entry) {
         const std::uint64_t slice = (width * scaled[entry]) >> 32;
         if (slice == 0) {
@@ -75,6 +84,11 @@ inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
         width -= slice;
     }
     return kTestedEntries;  // value is 0 and entry 41 keeps the width of 1
+}
+
+inline unsigned walkToValue(const std::uint64_t* scaled, std::uint64_t& width,
+                            std::uint32_t& value) {
+    return walkToValueFrom(scaled, 0, width, value);
 }
 
 }  // namespace wordcode

@@ -6,7 +6,7 @@
 // size, so that AddressSanitizer catches a read past its NUL; the batch is
 // encoded, and its codes, their neighbours and each word's first four bytes
 // read as a code are decoded as one batch, with guard bytes on either side
-// of the texts.
+// of the texts, by the coder's own path and by each path the processor runs.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -30,12 +30,19 @@ constexpr unsigned kCapacities = 25;
 constexpr std::size_t kGuardBytes = 16;
 constexpr char kUnwritten = 0x5A;
 
-// A batch coder over one table, which outlives it.
+// A batch coder over one table, which outlives it, and one on each path
+// this processor runs (a path it does not run is the portable one again).
 struct Batch {
-    explicit Batch(const ContextTable& over) : table(over), coder(over) {}
+    explicit Batch(const ContextTable& over)
+        : table(over),
+          coder(over),
+          paths{BatchCoder(over, wordcode::CoderPath::Portable),
+                BatchCoder(over, wordcode::CoderPath::Avx2),
+                BatchCoder(over, wordcode::CoderPath::Avx512)} {}
 
     const ContextTable& table;
     BatchCoder coder;
+    BatchCoder paths[3];
 };
 
 const Batch& batchFor(std::uint8_t choice) {
@@ -73,6 +80,11 @@ void checkDecode(const Batch& batch, const std::vector<std::uint32_t>& codes, un
     }
     batch.coder.decode(codes.data(), codes.size(), got.data() + kGuardBytes, capacity);
     require(got == expected);
+    for (const BatchCoder& path : batch.paths) {
+        std::vector<char> onPath(size, kUnwritten);
+        path.decode(codes.data(), codes.size(), onPath.data() + kGuardBytes, capacity);
+        require(onPath == expected);
+    }
 }
 
 }  // namespace

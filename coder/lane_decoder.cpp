@@ -1,0 +1,577 @@
+#include "lane_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "normalization.h"
+#include "slice_rule.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace wordcode {
+
+namespace {
+
+constexpr std::uint32_t kWeightMask = 0xFFFF;
+constexpr unsigned kCharacterShift = 16;
+constexpr unsigned kNextRowShift = 24;
+constexpr std::uint32_t kWholeRest = 0x80000000;
+
+}  // namespace
+
+void buildLaneTables(const ContextTable& table, LaneTables& tables) {
+    buildPrefixTable(table, tables.prefix);
+    std::fill(std::begin(tables.packed), std::end(tables.packed), 0);
+    for (unsigned row = 0; row < kSymbolCount; ++row) {
+        for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+            const unsigned char character = table[row][entry].symbol;
+            const std::uint32_t twiceWeight =
+                entry < kTestedEntries ? 2U * table[row][entry].weight : 0;
+            tables.packed[row * kLaneRowEntries + entry] =
+                twiceWeight | std::uint32_t{character} << kCharacterShift |
+                std::uint32_t{kAlphabetTables.symbolIndex[character]} << kNextRowShift |
+                (entry == kTestedEntries ? kWholeRest : 0);
+        }
+    }
+    std::uint64_t start = 0;
+    std::uint64_t width = kFullWidth;
+    for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+        const std::uint64_t slice =
+            entry == kTestedEntries ? width : sliceOf(width, table[0][entry].weight);
+        FirstSymbol& first = tables.first[entry];
+        first.end = start + slice;
+        first.base = static_cast<std::uint32_t>(start);
+        first.width = static_cast<std::uint32_t>(slice);  // below 2^32: entry 0 took some
+        first.row = kAlphabetTables.symbolIndex[table[0][entry].symbol];
+        std::fill(std::begin(first.text), std::end(first.text),
+                  static_cast<char>(table[0][entry].symbol));
+        start += slice;
+        width -= slice;
+    }
+}
+
+// Every place in a run of texts, shifted left by 8 so that a log entry holds
+// a character below it, stays below 2^32: runs are cut so that their texts
+// and a walk's length past the last one lie below 2^24 bytes.
+constexpr unsigned kLongestCapacity = 4096;
+constexpr std::size_t kRunBytes = (std::size_t{1} << 24) - 512;
+
+bool lanesTakeCapacity(unsigned capacity) {
+    return capacity >= 2 && capacity <= kLongestCapacity;
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// A lane's state. width is what is left of the row's interval; distance is
+// the width less the value being decoded, which stays the same along a row,
+// held as distance ^ 2^31 so that a signed compare orders it unsigned
+// (distance 0, which nothing matches, parks a lane); index is row * 64 +
+// entry; at and last are the places of the next character and of the text's
+// last byte, shifted left by 8 (a log entry holds the character below).
+struct Lane {
+    std::uint32_t width;
+    std::uint32_t distance;
+    std::uint32_t index;
+    std::uint32_t at;
+    std::uint32_t last;
+};
+
+constexpr std::uint32_t kSignBias = 0x80000000;
+constexpr Lane kParkedLane{2, kSignBias, kParkingRow* kLaneRowEntries, 0, 0};
+constexpr unsigned kPlaceShift = 8;
+constexpr std::uint32_t kPlaceStep = 1U << kPlaceShift;
+
+// Lanes take their codes from a ring of starts made well ahead, field by
+// field, so that a vector load takes the next ones into the lanes that
+// ended: the scalar stores that made them are long done by then. The first
+// kRingSpill entries are kept again past the end, so that a load may cross it.
+constexpr std::size_t kRingEntries = 256;
+constexpr std::size_t kRingSpill = 16;
+constexpr std::size_t kRingLow = 96;    // fewer starts ready than this: make more
+constexpr std::size_t kRingFull = 224;  // then made up to this
+
+// The log of one run: flushed into the texts before it can overflow.
+constexpr std::size_t kLogEntries = 4096;
+constexpr std::size_t kLogRoom = 256;  // more than one step of every lane can add
+
+struct Run {
+    // The log and the ring are left uninitialised: only what is written is read.
+    Run(const LaneTables& over, const std::uint32_t* runCodes, std::size_t runCount, char* runTexts,
+        unsigned runCapacity)
+        : tables(over), codes(runCodes), count(runCount), texts(runTexts), capacity(runCapacity) {}
+
+    const LaneTables& tables;
+    const std::uint32_t* codes;
+    std::size_t count;
+    std::size_t next = 0;  // the next code to make a start of
+    char* texts;
+    unsigned capacity;
+    std::size_t laneItems = 0;  // codes whose walks go to lanes
+    std::size_t ended = 0;      // walks ended in lanes
+    std::size_t made = 0;       // starts made into the ring
+    std::size_t taken = 0;      // starts taken from it
+    std::size_t logged = 0;
+    alignas(32) std::uint32_t ring[5][kRingEntries + kRingSpill];
+    std::uint32_t log[kLogEntries + kLogRoom];
+};
+
+void flushLog(Run& run) {
+    // Copies, so that the stores of characters, which may alias anything,
+    // do not make each round read them again.
+    char* const texts = run.texts;
+    const std::uint32_t* const log = run.log;
+    const std::size_t logged = run.logged;
+    for (std::size_t i = 0; i < logged; ++i) {
+        texts[log[i] >> kPlaceShift] = static_cast<char>(log[i] & 0xFF);
+    }
+    run.logged = 0;
+}
+
+void putInRing(Run& run, const Lane& lane) {
+    const std::size_t at = run.made++ % kRingEntries;
+    const std::uint32_t fields[5] = {lane.width, lane.distance, lane.index, lane.at, lane.last};
+    for (unsigned field = 0; field < 5; ++field) {
+        run.ring[field][at] = fields[field];
+        if (at < kRingSpill) {
+            run.ring[field][kRingEntries + at] = fields[field];
+        }
+    }
+}
+
+// The start of the next code's walk past the prefix table's symbols, which
+// go straight into its text (the lane's own symbols come after them); a walk
+// that ends at its first symbol is done here. Parked lanes once no code is left.
+Lane startOf(Run& run, std::size_t item) {
+    const std::uint32_t code = run.codes[item];
+    const PrefixEntry& prefix = run.tables.prefix[code >> kPrefixBlockShift];
+    const auto place = static_cast<std::uint32_t>(item * run.capacity);
+    char* text = run.texts + place;
+    std::uint32_t base = prefix.base;
+    std::uint32_t width = prefix.width;
+    unsigned row = prefix.row;
+    unsigned symbols = prefix.symbols;
+    const char* characters = prefix.text;
+    if (symbols == 0) {
+        unsigned entry = 0;
+        while (code >= run.tables.first[entry].end) {
+            ++entry;
+        }
+        const FirstSymbol& first = run.tables.first[entry];
+        if (first.width == 1) {
+            text[0] = first.text[0];
+            text[1] = '\0';
+            return kParkedLane;
+        }
+        base = first.base;
+        width = first.width;
+        row = first.row;
+        symbols = 1;
+        characters = first.text;
+    }
+    // Past the symbols the last one is written again in its own place; past
+    // the capacity the NUL written at the end overwrites them.
+    const unsigned lastPlace = std::min(symbols, run.capacity) - 1;
+    for (unsigned k = 0; k < kPrefixSymbols; ++k) {
+        text[std::min(k, lastPlace)] = characters[k];
+    }
+    return Lane{width, (width - (code - base)) ^ kSignBias, row * kLaneRowEntries,
+                (place + symbols) << kPlaceShift, (place + run.capacity - 1) << kPlaceShift};
+}
+
+void fillRing(Run& run) {
+    if (run.made - run.taken >= kRingLow) {
+        return;
+    }
+    constexpr std::size_t kPrefetchAhead = 64;
+    while (run.made - run.taken < kRingFull) {
+        if (run.next >= run.count) {
+            putInRing(run, kParkedLane);
+            continue;
+        }
+        const std::size_t item = run.next++;
+        if (item + kPrefetchAhead < run.count) {
+            __builtin_prefetch(
+                &run.tables.prefix[run.codes[item + kPrefetchAhead] >> kPrefixBlockShift]);
+        }
+        const Lane lane = startOf(run, item);
+        if (lane.distance != kSignBias) {
+            putInRing(run, lane);
+            ++run.laneItems;
+        }
+    }
+}
+
+// For each 8-bit mask, where each lane's entry comes from: packing the lanes
+// it names to the front (compress), or spreading the first entries to the
+// lanes it names (expand).
+struct LaneOrders {
+    std::uint32_t compress[256][8];
+    std::uint32_t expand[256][8];
+};
+
+constexpr LaneOrders makeLaneOrders() {
+    LaneOrders orders{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned rank = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane & 1U) != 0) {
+                orders.compress[mask][rank] = lane;
+                orders.expand[mask][lane] = rank;
+                ++rank;
+            }
+        }
+    }
+    return orders;
+}
+
+alignas(32) constexpr LaneOrders kLaneOrders = makeLaneOrders();
+
+#define WORDCODE_AVX2 __attribute__((target("avx2,popcnt")))
+
+// The counters a step moves, kept apart from the run so that they stay in
+// registers through the steps.
+struct Cursor {
+    std::size_t logged;
+    std::size_t taken;
+    std::size_t ended;
+};
+
+struct Lanes8 {
+    __m256i width;
+    __m256i distance;
+    __m256i index;
+    __m256i at;
+    __m256i last;
+};
+
+WORDCODE_AVX2 inline __m256i load8(const std::uint32_t* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+WORDCODE_AVX2 inline void appendToLog(Run& run, Cursor& cursor, __m256i entries, unsigned mask) {
+    const __m256i order = load8(kLaneOrders.compress[mask]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.log + cursor.logged),
+                        _mm256_permutevar8x32_epi32(entries, order));
+    cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
+}
+
+// Each lane's entry and the one after it, as two vectors, by a 64-bit load
+// a lane (a gather instruction is microcoded on some processors with AVX2
+// and takes about twice as long there): lanes 0, 1 and 4, 5 go to one vector, 2, 3 and 6, 7 to the
+// other, so that taking the even and odd words of each 128-bit half sorts them.
+WORDCODE_AVX2 inline void packedPairs8(const std::uint32_t* packed, __m256i index, __m256i& entries,
+                                       __m256i& nextEntries) {
+    const __m128i low = _mm256_castsi256_si128(index);
+    const __m128i high = _mm256_extracti128_si256(index, 1);
+    const std::uint64_t at[4] = {
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)),
+        static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
+        static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)),
+    };
+    __m128i quarters[4];
+    for (std::size_t q = 0; q < 4; ++q) {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::memcpy(&first, packed + (at[q] & 0xFFFFFFFF), sizeof first);
+        std::memcpy(&second, packed + (at[q] >> 32), sizeof second);
+        quarters[q] = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)),
+                                       static_cast<long long>(second), 1);
+    }
+    const __m256 front = _mm256_castsi256_ps(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[0]), quarters[2], 1));
+    const __m256 back = _mm256_castsi256_ps(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[1]), quarters[3], 1));
+    entries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0x88));
+    nextEntries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0xDD));
+}
+
+// The slice of width R by a packed entry: floor(R w / 2^15) =
+// (R >> 16) 2w + ((R & 0xFFFF) 2w >> 16), at least 1 while R is 2 or more;
+// entry 41 takes all of R.
+WORDCODE_AVX2 inline __m256i sliceOf8(__m256i width, __m256i packed) {
+    const __m256i twiceWeight = _mm256_and_si256(packed, _mm256_set1_epi32(kWeightMask));
+    const __m256i low = _mm256_mulhi_epu16(width, twiceWeight);
+    const __m256i high = _mm256_mullo_epi32(_mm256_srli_epi32(width, 16), twiceWeight);
+    const __m256i slice = _mm256_max_epu32(_mm256_add_epi32(high, low), _mm256_set1_epi32(1));
+    return _mm256_castps_si256(_mm256_blendv_ps(
+        _mm256_castsi256_ps(slice), _mm256_castsi256_ps(width), _mm256_castsi256_ps(packed)));
+}
+
+// The lanes of mask take the next starts of the ring.
+WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes8& lanes, unsigned mask,
+                                     __m256i chosen) {
+    const __m256i order = load8(kLaneOrders.expand[mask]);
+    const std::size_t at = cursor.taken % kRingEntries;
+    cursor.taken += static_cast<unsigned>(__builtin_popcount(mask));
+    __m256i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
+    for (unsigned field = 0; field < 5; ++field) {
+        const __m256i fresh = _mm256_permutevar8x32_epi32(load8(run.ring[field] + at), order);
+        *fields[field] = _mm256_blendv_epi8(*fields[field], fresh, chosen);
+    }
+}
+
+// Two entries of each lane's row a step: the entry and the one after it.
+// The value lies in an entry's slice when the width less the slices up to
+// it lies below the distance. A lane that leaves a width of 1 goes straight
+// to entry 41, as every slice of the entries before it is then empty (so the
+// second entry is not taken after the first leaves 1); one that takes a
+// slice of 1 ends there.
+template <bool kDraining>
+WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i bias = _mm256_set1_epi32(static_cast<int>(kSignBias));
+    __m256i packed;
+    __m256i nextPacked;
+    packedPairs8(run.tables.packed, lanes.index, packed, nextPacked);
+    const __m256i slice = sliceOf8(lanes.width, packed);
+    const __m256i rest = _mm256_sub_epi32(lanes.width, slice);
+    const __m256i foundFirst = _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(rest, bias));
+    const __m256i restIsOne = _mm256_cmpeq_epi32(rest, one);
+    const __m256i nextSlice = sliceOf8(rest, nextPacked);
+    const __m256i nextRest = _mm256_sub_epi32(rest, nextSlice);
+    const __m256i foundSecond =
+        _mm256_andnot_si256(_mm256_or_si256(foundFirst, restIsOne),
+                            _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(nextRest, bias)));
+    const __m256i found = _mm256_or_si256(foundFirst, foundSecond);
+    // What the lane found, from whichever entry it was.
+    const __m256i taken = _mm256_blendv_epi8(nextPacked, packed, foundFirst);
+    const __m256i takenSlice = _mm256_blendv_epi8(nextSlice, slice, foundFirst);
+    const __m256i takenRest = _mm256_blendv_epi8(nextRest, rest, foundFirst);
+    const __m256i ended = _mm256_and_si256(found, _mm256_cmpeq_epi32(takenSlice, one));
+
+    // Each symbol found goes to the log, and the NUL after each last one.
+    const __m256i character =
+        _mm256_and_si256(_mm256_srli_epi32(taken, kCharacterShift), _mm256_set1_epi32(0xFF));
+    appendToLog(run, cursor, _mm256_or_si256(_mm256_min_epu32(lanes.at, lanes.last), character),
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(found))));
+    lanes.at = _mm256_add_epi32(lanes.at, _mm256_and_si256(found, _mm256_set1_epi32(kPlaceStep)));
+    const auto endedMask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
+
+    // A lane that found nothing goes on past both entries, or to entry 41
+    // where the width left is 1 (after the first entry, or after the second).
+    const __m256i left = _mm256_blendv_epi8(nextRest, rest, restIsOne);
+    const __m256i toLast = _mm256_or_si256(restIsOne, _mm256_cmpeq_epi32(nextRest, one));
+    const __m256i nextRow =
+        _mm256_and_si256(_mm256_srli_epi32(taken, kNextRowShift - 6), _mm256_set1_epi32(0xFC0));
+    const __m256i lastEntry =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(kLaneRowEntries - 1), lanes.index),
+                        _mm256_set1_epi32(kTestedEntries));
+    __m256i index =
+        _mm256_blendv_epi8(_mm256_add_epi32(lanes.index, _mm256_set1_epi32(2)), lastEntry, toLast);
+    index = _mm256_blendv_epi8(index, nextRow, found);
+    if constexpr (kDraining) {
+        // Parked lanes step along their row and must stay in it.
+        index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
+    }
+    lanes.index = index;
+    lanes.width = _mm256_blendv_epi8(left, takenSlice, found);
+    lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, takenRest));
+    // The NULs and the refill without a branch: walks end at about one step
+    // of a vector in three, too irregularly to predict, and a mispredicted
+    // branch would stall all three vectors' steps in flight.
+    appendToLog(run, cursor, _mm256_min_epu32(lanes.at, lanes.last), endedMask);
+    cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask));
+    takeStarts(run, cursor, lanes, endedMask, ended);
+}
+
+WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
+    constexpr unsigned kGroups = 3;
+    fillRing(run);
+    Cursor cursor{0, 0, 0};
+    Lanes8 groups[kGroups];
+    for (Lanes8& group : groups) {
+        group = Lanes8{};
+        takeStarts(run, cursor, group, 0xFF, _mm256_set1_epi32(-1));
+    }
+    while (cursor.ended < run.laneItems || run.next < run.count) {
+        run.taken = cursor.taken;
+        fillRing(run);
+        // Steps enough to fill a part of the log, between the checks.
+        for (unsigned steps = 0; steps < 32 && cursor.logged <= kLogEntries; ++steps) {
+            if (run.next < run.count) {
+                for (Lanes8& group : groups) {
+                    stepLanes8<false>(run, cursor, group);
+                }
+            } else {
+                for (Lanes8& group : groups) {
+                    stepLanes8<true>(run, cursor, group);
+                }
+            }
+            if (cursor.taken + std::size_t{kGroups} * 8 > run.made ||
+                cursor.ended >= run.laneItems) {
+                break;  // the ring may run short, or every walk has ended
+            }
+        }
+        if (cursor.logged > kLogEntries) {
+            run.logged = cursor.logged;
+            flushLog(run);
+            cursor.logged = 0;
+        }
+    }
+    run.logged = cursor.logged;
+    flushLog(run);
+}
+
+// The same steps in 16 lanes with AVX-512: mask registers instead of
+// blends, and compress and expand instructions instead of permutations.
+// g++ 12 warns of the undefined vectors its own intrinsics start from.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define WORDCODE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,popcnt")))
+
+struct Lanes16 {
+    __m512i width;
+    __m512i distance;
+    __m512i index;
+    __m512i at;
+    __m512i last;
+};
+
+WORDCODE_AVX512 inline void takeStarts16(Run& run, Cursor& cursor, Lanes16& lanes,
+                                         __mmask16 chosen) {
+    const std::size_t at = cursor.taken % kRingEntries;
+    cursor.taken += static_cast<unsigned>(__builtin_popcount(chosen));
+    __m512i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
+    for (unsigned field = 0; field < 5; ++field) {
+        *fields[field] = _mm512_mask_expand_epi32(*fields[field], chosen,
+                                                  _mm512_loadu_si512(run.ring[field] + at));
+    }
+}
+
+WORDCODE_AVX512 inline void appendToLog16(Run& run, Cursor& cursor, __m512i entries,
+                                          __mmask16 mask) {
+    _mm512_storeu_si512(run.log + cursor.logged, _mm512_maskz_compress_epi32(mask, entries));
+    cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
+}
+
+template <bool kDraining>
+WORDCODE_AVX512 inline void stepLanes16(Run& run, Cursor& cursor, Lanes16& lanes) {
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i packed = _mm512_i32gather_epi32(lanes.index, run.tables.packed, 4);
+    const __m512i twiceWeight = _mm512_and_si512(packed, _mm512_set1_epi32(kWeightMask));
+    const __m512i low = _mm512_mulhi_epu16(lanes.width, twiceWeight);
+    const __m512i high = _mm512_mullo_epi32(_mm512_srli_epi32(lanes.width, 16), twiceWeight);
+    __m512i slice = _mm512_max_epu32(_mm512_add_epi32(high, low), one);
+    const __mmask16 wholeRest = _mm512_cmplt_epi32_mask(packed, _mm512_setzero_si512());
+    slice = _mm512_mask_mov_epi32(slice, wholeRest, lanes.width);
+    const __m512i rest = _mm512_sub_epi32(lanes.width, slice);
+    const __mmask16 found = _mm512_cmpgt_epi32_mask(
+        lanes.distance, _mm512_xor_si512(rest, _mm512_set1_epi32(static_cast<int>(kSignBias))));
+    const __mmask16 ended = found & _mm512_cmpeq_epi32_mask(slice, one);
+
+    const __m512i character =
+        _mm512_and_si512(_mm512_srli_epi32(packed, kCharacterShift), _mm512_set1_epi32(0xFF));
+    appendToLog16(run, cursor, _mm512_or_si512(_mm512_min_epu32(lanes.at, lanes.last), character),
+                  found);
+    lanes.at = _mm512_mask_add_epi32(lanes.at, found, lanes.at, _mm512_set1_epi32(kPlaceStep));
+
+    const __m512i nextRow =
+        _mm512_and_si512(_mm512_srli_epi32(packed, kNextRowShift - 6), _mm512_set1_epi32(0xFC0));
+    const __m512i lastEntry =
+        _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(kLaneRowEntries - 1), lanes.index),
+                        _mm512_set1_epi32(kTestedEntries));
+    __m512i index = _mm512_mask_mov_epi32(_mm512_add_epi32(lanes.index, one),
+                                          _mm512_cmpeq_epi32_mask(rest, one), lastEntry);
+    index = _mm512_mask_mov_epi32(index, found, nextRow);
+    if constexpr (kDraining) {
+        index = _mm512_min_epu32(index, _mm512_set1_epi32(kLaneRows * kLaneRowEntries - 1));
+    }
+    lanes.index = index;
+    lanes.width = _mm512_mask_mov_epi32(rest, found, slice);
+    lanes.distance = _mm512_mask_sub_epi32(lanes.distance, found, lanes.distance, rest);
+    appendToLog16(run, cursor, _mm512_min_epu32(lanes.at, lanes.last), ended);
+    cursor.ended += static_cast<unsigned>(__builtin_popcount(ended));
+    takeStarts16(run, cursor, lanes, ended);
+}
+
+WORDCODE_AVX512 void decodeRunAvx512(Run& run) {
+    constexpr unsigned kGroups = 2;
+    fillRing(run);
+    Cursor cursor{0, 0, 0};
+    Lanes16 groups[kGroups];
+    for (Lanes16& group : groups) {
+        group = Lanes16{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                        _mm512_setzero_si512(), _mm512_setzero_si512()};
+        takeStarts16(run, cursor, group, 0xFFFF);
+    }
+    while (cursor.ended < run.laneItems || run.next < run.count) {
+        run.taken = cursor.taken;
+        fillRing(run);
+        for (unsigned steps = 0; steps < 32 && cursor.logged <= kLogEntries; ++steps) {
+            if (run.next < run.count) {
+                for (Lanes16& group : groups) {
+                    stepLanes16<false>(run, cursor, group);
+                }
+            } else {
+                for (Lanes16& group : groups) {
+                    stepLanes16<true>(run, cursor, group);
+                }
+            }
+            if (cursor.taken + std::size_t{kGroups} * 16 > run.made ||
+                cursor.ended >= run.laneItems) {
+                break;
+            }
+        }
+        if (cursor.logged > kLogEntries) {
+            run.logged = cursor.logged;
+            flushLog(run);
+            cursor.logged = 0;
+        }
+    }
+    run.logged = cursor.logged;
+    flushLog(run);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+template <void (*decodeRun)(Run&)>
+bool decodeInRuns(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                  char* texts, unsigned capacity) {
+    if (!lanesTakeCapacity(capacity)) {
+        return false;
+    }
+    const std::size_t runItems = kRunBytes / capacity;
+    for (std::size_t first = 0; first < count; first += runItems) {
+        Run run(tables, codes + first, std::min(runItems, count - first), texts + first * capacity,
+                capacity);
+        decodeRun(run);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decodeInLanesAvx2(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                       char* texts, unsigned capacity) {
+    return decodeInRuns<decodeRunAvx2>(tables, codes, count, texts, capacity);
+}
+
+bool decodeInLanesAvx512(const LaneTables& tables, const std::uint32_t* codes, std::size_t count,
+                         char* texts, unsigned capacity) {
+    return decodeInRuns<decodeRunAvx512>(tables, codes, count, texts, capacity);
+}
+
+#else
+
+bool decodeInLanesAvx2(const LaneTables& /*tables*/, const std::uint32_t* /*codes*/,
+                       std::size_t /*count*/, char* /*texts*/, unsigned /*capacity*/) {
+    return false;
+}
+
+bool decodeInLanesAvx512(const LaneTables& /*tables*/, const std::uint32_t* /*codes*/,
+                         std::size_t /*count*/, char* /*texts*/, unsigned /*capacity*/) {
+    return false;
+}
+
+#endif
+
+}  // namespace wordcode

@@ -1,0 +1,241 @@
+// Every path of the batch coder that this processor runs gives exactly what
+// the straightforward walks give, whole texts included (the bytes after each
+// NUL stay as the definition leaves them): over every table of the fast path
+// tests, on the shuffled word list at capacities from 1 byte to past the
+// lanes' longest, on batches of every length around the vector widths, on
+// 10 million random codes and on the first and last million codes, in order
+// (which the vector paths leave to the portable walks, as they share
+// prefixes) and shuffled. A path the processor does not run is skipped, and
+// says so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch_coder.h"
+#include "coder_test_support.h"
+#include "fast_coder.h"  // kMaxWalkSymbols
+#include "word_coder.h"
+
+namespace wordcode {
+namespace {
+
+constexpr CoderPath kPaths[] = {CoderPath::Portable, CoderPath::Avx2, CoderPath::Avx512};
+constexpr unsigned kGuardBytes = 32;
+constexpr char kUnwritten = 0x5A;
+
+// The definition's texts of codes into capacity, with guard bytes on either side.
+std::vector<char> definitionTexts(const ContextTable& table, const std::uint32_t* codes,
+                                  std::size_t count, unsigned capacity) {
+    const WordCoder coder;
+    std::vector<char> texts(kGuardBytes + count * capacity + kGuardBytes, kUnwritten);
+    for (std::size_t i = 0; i < count; ++i) {
+        coder.decode(codes[i], texts.data() + kGuardBytes + i * capacity, capacity, table);
+    }
+    return texts;
+}
+
+::testing::AssertionResult sameTexts(const BatchCoder& batch, const std::vector<char>& expected,
+                                     const std::uint32_t* codes, std::size_t count,
+                                     unsigned capacity) {
+    std::vector<char> got(expected.size(), kUnwritten);
+    batch.decode(codes, count, got.data() + kGuardBytes, capacity);
+    if (got == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto differ = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin());
+    if (differ < kGuardBytes || differ >= kGuardBytes + count * capacity) {
+        return ::testing::AssertionFailure()
+               << "a guard byte written, batch of " << count << " into " << capacity;
+    }
+    const std::size_t item = (differ - kGuardBytes) / capacity;
+    const char* slot = got.data() + kGuardBytes + item * capacity;
+    const char* wanted = expected.data() + kGuardBytes + item * capacity;
+    return ::testing::AssertionFailure()
+           << "item " << item << " of " << count << ", " << hex(codes[item]) << " into " << capacity
+           << ": " << shown(std::string(slot, capacity))
+           << "; the definition: " << shown(std::string(wanted, capacity));
+}
+
+::testing::AssertionResult sameTexts(const BatchCoder& batch, const ContextTable& table,
+                                     const std::uint32_t* codes, std::size_t count,
+                                     unsigned capacity) {
+    return sameTexts(batch, definitionTexts(table, codes, count, capacity), codes, count, capacity);
+}
+
+std::vector<std::uint32_t> shuffledListCodes(const ContextTable& table) {
+    std::ifstream in("/usr/share/dict/american-english");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(in, line);) {
+        words.push_back(line);
+    }
+    std::shuffle(words.begin(), words.end(), std::mt19937(1));
+    const WordCoder coder;
+    std::vector<std::uint32_t> codes;
+    for (const std::string& word : words) {
+        codes.push_back(coder.encodeWalk(word.c_str(), table).code);
+    }
+    return codes;
+}
+
+std::vector<std::uint32_t> randomCodes(unsigned seed, std::size_t count) {
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> codes(count);
+    for (std::uint32_t& code : codes) {
+        code = static_cast<std::uint32_t>(random());
+    }
+    return codes;
+}
+
+struct PathCase {
+    CoderPath path;
+    TableCase table;
+};
+
+void PrintTo(const PathCase& tested, std::ostream* out) {
+    *out << BatchCoder::decodePathName(tested.path) << "/" << tested.table.name;
+}
+
+std::vector<PathCase> pathCases() {
+    std::vector<PathCase> cases;
+    for (const CoderPath path : kPaths) {
+        for (const TableCase& table : tableCases()) {
+            cases.push_back({path, table});
+        }
+    }
+    return cases;
+}
+
+class CoderPathTest : public ::testing::TestWithParam<PathCase> {
+protected:
+    void SetUp() override {
+        if (!BatchCoder::decodePathRuns(GetParam().path)) {
+            GTEST_SKIP() << "this processor does not run the "
+                         << BatchCoder::decodePathName(GetParam().path) << " path";
+        }
+    }
+
+    static const ContextTable& table() { return GetParam().table.table.entries; }
+
+    BatchCoder batch_{table(), GetParam().path};
+};
+
+TEST_P(CoderPathTest, TakesThePathAskedFor) {
+    EXPECT_EQ(batch_.decodePath(), GetParam().path);
+}
+
+TEST_P(CoderPathTest, DecodesTheShuffledListAtEveryCapacity) {
+    const std::vector<std::uint32_t> codes = shuffledListCodes(table());
+    ASSERT_FALSE(codes.empty()) << "the word list is missing: run tools/install-deps.sh as root";
+    for (const unsigned capacity : {0U, 1U, 2U, 3U, 5U, 7U, 8U, 9U, 20U, 64U, 256U, 257U,
+                                    kMaxWalkSymbols + 1, 4096U, 4097U}) {
+        const std::size_t count = capacity > 300 ? 5000 : codes.size();
+        ASSERT_TRUE(sameTexts(batch_, table(), codes.data(), count, capacity));
+    }
+}
+
+// Every batch length up to past four of the widest vectors' lanes, so that
+// the lanes start with some empty, full, and with some left over.
+TEST_P(CoderPathTest, DecodesBatchesOfEveryLengthAroundTheVectorWidths) {
+    std::vector<std::uint32_t> codes = randomCodes(3, 200);
+    const std::vector<std::uint32_t> edges = codesAtFirstAndPairEdges(WordCoder{}, table());
+    codes.insert(codes.end(), edges.begin(), edges.end());
+    for (const unsigned capacity : {2U, kDecodeCapacity, 300U}) {
+        for (std::size_t count = 0; count <= 130; ++count) {
+            ASSERT_TRUE(sameTexts(batch_, table(), codes.data() + count % 64, count, capacity));
+        }
+    }
+    ASSERT_TRUE(sameTexts(batch_, table(), codes.data(), codes.size(), kDecodeCapacity));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CoderPathTest, ::testing::ValuesIn(pathCases()),
+                         [](const ::testing::TestParamInfo<PathCase>& tested) {
+                             return std::string(BatchCoder::decodePathName(tested.param.path)) +
+                                    "_" + tested.param.table.name;
+                         });
+
+// The built-in table on many codes, each million decoded once by the
+// definition and compared with every path.
+class CoderPathManyCodesTest : public ::testing::Test {
+protected:
+    static void compareEveryPath(const std::vector<std::uint32_t>& codes) {
+        const std::vector<char> expected =
+            definitionTexts(kContextModel, codes.data(), codes.size(), kDecodeCapacity);
+        for (const CoderPath path : kPaths) {
+            if (!BatchCoder::decodePathRuns(path)) {
+                continue;
+            }
+            const BatchCoder batch(kContextModel, path);
+            ASSERT_TRUE(sameTexts(batch, expected, codes.data(), codes.size(), kDecodeCapacity))
+                << BatchCoder::decodePathName(path);
+        }
+    }
+};
+
+constexpr std::size_t kMillion = 1000000;
+
+TEST_F(CoderPathManyCodesTest, DecodesTenMillionRandomCodes) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        compareEveryPath(randomCodes(seed, kMillion));
+    }
+}
+
+TEST_F(CoderPathManyCodesTest, DecodesTheFirstAndLastMillionCodes) {
+    std::vector<std::uint32_t> first(kMillion);
+    std::vector<std::uint32_t> last(kMillion);
+    for (std::size_t i = 0; i < kMillion; ++i) {
+        first[i] = static_cast<std::uint32_t>(i);
+        last[i] = static_cast<std::uint32_t>(0xFFFFFFFF - (kMillion - 1) + i);
+    }
+    compareEveryPath(first);
+    compareEveryPath(last);
+    // In order they take the walks that reuse shared prefixes; shuffled, the lanes.
+    std::shuffle(first.begin(), first.end(), std::mt19937(2));
+    std::shuffle(last.begin(), last.end(), std::mt19937(3));
+    compareEveryPath(first);
+    compareEveryPath(last);
+}
+
+// The sweep's steps: each code of a run decoded after the one before, its
+// text encoded again without reading the symbols it shares with that one's.
+TEST(SweepStepTest, ConsecutiveCodesDecodeAndEncodeAsTheDefinitionDoes) {
+    const WordCoder coder;
+    for (const TableCase& tableCase : tableCases()) {
+        const ContextTable& table = tableCase.table.entries;
+        const auto decoder = std::make_unique<FastDecoder>(coder, table);
+        const auto encoder = std::make_unique<FastEncoder>(coder, table);
+        for (const std::uint32_t first : {0x00000000U, 0x40000000U, 0x9ABC0000U, 0xFFFE0000U}) {
+            bool inStep = false;
+            for (std::uint32_t code = first; code - first < 0x10000; ++code) {
+                const DecodeWalk walk = decoder->decode(code);
+                char text[kMaxWalkSymbols + 1];
+                const DecodeWalk expected = coder.decodeWalk(code, text, sizeof text, table);
+                ASSERT_EQ(walk.symbols, expected.symbols) << tableCase.name << " " << hex(code);
+                ASSERT_STREQ(decoder->text(), text) << tableCase.name << " " << hex(code);
+                const unsigned shared = inStep ? decoder->sharedWithLast() : 0;
+                ASSERT_EQ(std::strncmp(decoder->text(), text, shared), 0);
+                ASSERT_EQ(encoder->encodeAfter(decoder->text(), shared),
+                          coder.encodeWalk(text, table).code)
+                    << tableCase.name << " " << hex(code);
+                inStep = true;
+            }
+        }
+    }
+}
+
+TEST(CoderPathChoiceTest, AutomaticTakesAPathThatRuns) {
+    EXPECT_TRUE(BatchCoder::decodePathRuns(BatchCoder::decodePathByDefault()));
+    EXPECT_NE(BatchCoder::decodePathByDefault(), CoderPath::Automatic);
+    EXPECT_EQ(BatchCoder().decodePath(), BatchCoder::decodePathByDefault());
+    EXPECT_TRUE(BatchCoder::decodePathRuns(CoderPath::Portable));
+    EXPECT_EQ(BatchCoder(kContextModel, CoderPath::Portable).decodePath(), CoderPath::Portable);
+}
+
+}  // namespace
+}  // namespace wordcode
