@@ -14,7 +14,6 @@ namespace wordcode {
 
 namespace {
 
-constexpr std::uint32_t kWeightMask = 0xFFFF;
 constexpr unsigned kCharacterShift = 16;
 constexpr unsigned kNextRowShift = 24;
 constexpr std::uint32_t kWholeRest = 0x80000000;
@@ -52,11 +51,7 @@ void buildLaneTables(const ContextTable& table, LaneTables& tables) {
     }
 }
 
-// Every place in a run of texts, shifted left by 8 so that a log entry holds
-// a character below it, stays below 2^32: runs are cut so that their texts
-// and a walk's length past the last one lie below 2^24 bytes.
 constexpr unsigned kLongestCapacity = 4096;
-constexpr std::size_t kRunBytes = (std::size_t{1} << 24) - 512;
 
 bool lanesTakeCapacity(unsigned capacity) {
     return capacity >= 2 && capacity <= kLongestCapacity;
@@ -65,6 +60,13 @@ bool lanesTakeCapacity(unsigned capacity) {
 #if defined(__x86_64__)
 
 namespace {
+
+// The twice-weight of a packed entry, in its low 16 bits.
+constexpr std::uint32_t kWeightMask = 0xFFFF;
+// Every place in a run of texts, shifted left by 8 so that a log entry holds
+// a character below it, stays below 2^32: runs are cut so that their texts
+// and a walk's length past the last one lie below 2^24 bytes.
+constexpr std::size_t kRunBytes = (std::size_t{1} << 24) - 512;
 
 // A lane's state. width is what is left of the row's interval; distance is
 // the width less the value being decoded, which stays the same along a row,
