@@ -421,10 +421,13 @@ WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
 
 // The same steps in 16 lanes with AVX-512: mask registers instead of
 // blends, and compress and expand instructions instead of permutations.
-// g++ 12 warns of the undefined vectors its own intrinsics start from.
+// g++ 12 warns of the undefined vectors its own intrinsics start from, and
+// without optimization its gather macros pass their all-ones mask as a
+// signed short.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
 #endif
 #define WORDCODE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,popcnt")))
 
