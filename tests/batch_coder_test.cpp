@@ -21,6 +21,7 @@
 #include "batch_coder.h"
 #include "coder_test_support.h"
 #include "fast_coder.h"  // kMaxWalkSymbols
+#include "guarded_texts.h"
 #include "word_coder.h"
 
 namespace wordcode {
@@ -31,8 +32,6 @@ constexpr WordShape kEditedWords{3, 8, 50};
 
 // Bytes filled in before each decode on either side of the texts, and in
 // every byte the definition leaves alone.
-constexpr unsigned kGuardBytes = 32;
-constexpr char kUnwritten = 0x5A;
 constexpr unsigned kLargestCapacity = 24;
 
 // Batches up to this length are checked at every length: past the stack
@@ -75,31 +74,10 @@ protected:
     // first item that differs.
     ::testing::AssertionResult sameTexts(const std::uint32_t* codes, std::size_t count,
                                          unsigned capacity) const {
-        const std::size_t size = kGuardBytes + count * capacity + kGuardBytes;
-        std::vector<char> expected(size, kUnwritten);
-        std::vector<char> got(size, kUnwritten);
-        for (std::size_t i = 0; i < count; ++i) {
-            coder_.decode(codes[i], expected.data() + kGuardBytes + i * capacity, capacity,
-                          table());
-        }
+        const std::vector<char> expected = definitionTexts(table(), codes, count, capacity);
+        std::vector<char> got(expected.size(), kUnwritten);
         batch_.decode(codes, count, got.data() + kGuardBytes, capacity);
-        if (got == expected) {
-            return ::testing::AssertionSuccess();
-        }
-        const auto differ = static_cast<std::size_t>(
-            std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin());
-        if (differ < kGuardBytes || differ >= kGuardBytes + count * capacity) {
-            return ::testing::AssertionFailure()
-                   << "a guard byte written, " << differ << " of " << size << " bytes, batch of "
-                   << count << " into " << capacity;
-        }
-        const std::size_t item = (differ - kGuardBytes) / capacity;
-        const char* slot = got.data() + kGuardBytes + item * capacity;
-        const char* wanted = expected.data() + kGuardBytes + item * capacity;
-        return ::testing::AssertionFailure()
-               << "item " << item << " of " << count << ", " << hex(codes[item]) << " into "
-               << capacity << ": " << shown(std::string(slot, capacity))
-               << "; the definition: " << shown(std::string(wanted, capacity));
+        return sameGuardedTexts(got, expected, codes, count, capacity);
     }
 
     ::testing::AssertionResult sameTexts(const std::vector<std::uint32_t>& codes,

@@ -20,47 +20,20 @@
 #include "batch_coder.h"
 #include "coder_test_support.h"
 #include "fast_coder.h"  // kMaxWalkSymbols
+#include "guarded_texts.h"
 #include "word_coder.h"
 
 namespace wordcode {
 namespace {
 
 constexpr CoderPath kPaths[] = {CoderPath::Portable, CoderPath::Avx2, CoderPath::Avx512};
-constexpr unsigned kGuardBytes = 32;
-constexpr char kUnwritten = 0x5A;
-
-// The definition's texts of codes into capacity, with guard bytes on either side.
-std::vector<char> definitionTexts(const ContextTable& table, const std::uint32_t* codes,
-                                  std::size_t count, unsigned capacity) {
-    const WordCoder coder;
-    std::vector<char> texts(kGuardBytes + count * capacity + kGuardBytes, kUnwritten);
-    for (std::size_t i = 0; i < count; ++i) {
-        coder.decode(codes[i], texts.data() + kGuardBytes + i * capacity, capacity, table);
-    }
-    return texts;
-}
 
 ::testing::AssertionResult sameTexts(const BatchCoder& batch, const std::vector<char>& expected,
                                      const std::uint32_t* codes, std::size_t count,
                                      unsigned capacity) {
     std::vector<char> got(expected.size(), kUnwritten);
     batch.decode(codes, count, got.data() + kGuardBytes, capacity);
-    if (got == expected) {
-        return ::testing::AssertionSuccess();
-    }
-    const auto differ = static_cast<std::size_t>(
-        std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin());
-    if (differ < kGuardBytes || differ >= kGuardBytes + count * capacity) {
-        return ::testing::AssertionFailure()
-               << "a guard byte written, batch of " << count << " into " << capacity;
-    }
-    const std::size_t item = (differ - kGuardBytes) / capacity;
-    const char* slot = got.data() + kGuardBytes + item * capacity;
-    const char* wanted = expected.data() + kGuardBytes + item * capacity;
-    return ::testing::AssertionFailure()
-           << "item " << item << " of " << count << ", " << hex(codes[item]) << " into " << capacity
-           << ": " << shown(std::string(slot, capacity))
-           << "; the definition: " << shown(std::string(wanted, capacity));
+    return sameGuardedTexts(got, expected, codes, count, capacity);
 }
 
 ::testing::AssertionResult sameTexts(const BatchCoder& batch, const ContextTable& table,
