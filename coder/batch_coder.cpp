@@ -18,6 +18,7 @@
 #include "fast_coder.h"
 #include "fast_walks.h"
 #include "lane_decoder.h"
+#include "lane_encoder.h"
 
 namespace wordcode {
 
@@ -41,6 +42,8 @@ struct BatchCoder::Tables {
     // for this capacity, or its tables are not ready.
     bool decodeInLanes(const std::uint32_t* codes, std::size_t count, char* texts,
                        unsigned capacity) const;
+    // Encodes in lanes, on either vector path; false as decodeInLanes.
+    bool encodeInLanes(const char* const* words, std::size_t count, std::uint32_t* codes) const;
 
     FastTables fast;
     ContextTable model;
@@ -490,6 +493,20 @@ bool BatchCoder::Tables::decodeInLanes(const std::uint32_t* codes, std::size_t c
                                      : decodeInLanesAvx2(*built, codes, count, texts, capacity);
 }
 
+bool BatchCoder::Tables::encodeInLanes(const char* const* words, std::size_t count,
+                                       std::uint32_t* codes) const {
+    if (path == CoderPath::Portable || count == 0) {
+        return false;
+    }
+    // Words in a list's order share their walks' prefixes, as codes in order do.
+    const std::size_t sampled = std::min(count, kBlockItems);
+    if (alreadyGrouped(sampled, [&](std::size_t i) { return keyOf(fast.indexOf, words[i]); })) {
+        return false;
+    }
+    const LaneTables* built = laneTables();
+    return built != nullptr && encodeInLanesAvx2(*built, fast, words, count, codes);
+}
+
 BatchCoder::BatchCoder(const ContextTable& table) : BatchCoder(table, CoderPath::Automatic) {}
 
 BatchCoder::BatchCoder(const ContextTable& table, CoderPath path)
@@ -504,6 +521,9 @@ BatchCoder::BatchCoder(BatchCoder&& other) noexcept = default;
 BatchCoder& BatchCoder::operator=(BatchCoder&& other) noexcept = default;
 
 void BatchCoder::encode(const char* const* words, std::size_t count, std::uint32_t* codes) const {
+    if (tables_->encodeInLanes(words, count, codes)) {
+        return;
+    }
     Scratch scratch(count);
     for (std::size_t first = 0; first < count; first += scratch.block()) {
         encodeBlock(tables_->fast, words + first, std::min(scratch.block(), count - first),

@@ -5,8 +5,10 @@
 // lanes' longest, on batches of every length around the vector widths, on
 // 10 million random codes and on the first and last million codes, in order
 // (which the vector paths leave to the portable walks, as they share
-// prefixes) and shuffled. A path the processor does not run is skipped, and
-// says so.
+// prefixes) and shuffled. Encoding likewise: the shuffled list, words of
+// every length around what a lane holds, batches of every length around the
+// vector widths, and millions of generated words. A path the processor does
+// not run is skipped, and says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,13 +44,92 @@ constexpr CoderPath kPaths[] = {CoderPath::Portable, CoderPath::Avx2, CoderPath:
     return sameTexts(batch, definitionTexts(table, codes, count, capacity), codes, count, capacity);
 }
 
-std::vector<std::uint32_t> shuffledListCodes(const ContextTable& table) {
+std::vector<std::string> shuffledList() {
     std::ifstream in("/usr/share/dict/american-english");
     std::vector<std::string> words;
     for (std::string line; std::getline(in, line);) {
         words.push_back(line);
     }
     std::shuffle(words.begin(), words.end(), std::mt19937(1));
+    return words;
+}
+
+// Each word's code against the definition's, and nothing written past the
+// batch; a failure names the first word that differs.
+::testing::AssertionResult sameCodes(const BatchCoder& batch, const ContextTable& table,
+                                     const std::string* words, std::size_t count) {
+    std::vector<const char*> pointers;
+    for (std::size_t i = 0; i < count; ++i) {
+        pointers.push_back(words[i].c_str());
+    }
+    constexpr std::uint32_t kUnwrittenCode = 0xDEADBEEF;
+    std::vector<std::uint32_t> codes(count + 1, kUnwrittenCode);
+    batch.encode(pointers.data(), count, codes.data());
+    const WordCoder coder;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t expected = coder.encodeWalk(words[i].c_str(), table).code;
+        if (codes[i] != expected) {
+            return ::testing::AssertionFailure()
+                   << "item " << i << " of " << count << ", " << shown(words[i]) << ": code "
+                   << hex(codes[i]) << "; the definition: " << hex(expected);
+        }
+    }
+    if (codes[count] != kUnwrittenCode) {
+        return ::testing::AssertionFailure() << "a code written past the batch of " << count;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sameCodes(const BatchCoder& batch, const ContextTable& table,
+                                     const std::vector<std::string>& words) {
+    return sameCodes(batch, table, words.data(), words.size());
+}
+
+// Words of every length from 0 to 40 bytes, of any byte but the NUL, most of
+// them letters: lanes hold words up to a length and leave longer ones to a
+// walk of their own.
+std::vector<std::string> wordsOfEveryLength(unsigned seed, std::size_t eachLength) {
+    std::mt19937 random(seed);
+    std::vector<std::string> words;
+    for (std::size_t n = 0; n < eachLength; ++n) {
+        for (unsigned length = 0; length <= 40; ++length) {
+            std::string word;
+            for (unsigned i = 0; i < length; ++i) {
+                word += random() % 4 != 0 ? static_cast<char>('a' + random() % 26)
+                                          : static_cast<char>(1 + random() % 255);
+            }
+            words.push_back(word);
+        }
+    }
+    std::shuffle(words.begin(), words.end(), random);
+    return words;
+}
+
+// Each row's likeliest symbol after the one before, the longest walks a
+// table has, cut at every length and with each later byte changed.
+std::vector<std::string> likeliestWords(const ContextTable& table) {
+    const WordCoder coder;
+    std::string longest;
+    unsigned row = 0;
+    for (unsigned i = 0; i < 80; ++i) {
+        longest += static_cast<char>(table[row][0].symbol);
+        row = coder.symbolIndexOf(table[row][0].symbol);
+    }
+    std::vector<std::string> words;
+    for (std::size_t length = 0; length <= longest.size(); ++length) {
+        words.push_back(longest.substr(0, length));
+        for (std::size_t changed = 0; changed < length; changed += 3) {
+            std::string word = longest.substr(0, length);
+            word[changed] = 'q';
+            words.push_back(word);
+        }
+    }
+    std::shuffle(words.begin(), words.end(), std::mt19937(9));
+    return words;
+}
+
+std::vector<std::uint32_t> shuffledListCodes(const ContextTable& table) {
+    const std::vector<std::string> words = shuffledList();
     const WordCoder coder;
     std::vector<std::uint32_t> codes;
     for (const std::string& word : words) {
@@ -127,6 +208,27 @@ TEST_P(CoderPathTest, DecodesBatchesOfEveryLengthAroundTheVectorWidths) {
     ASSERT_TRUE(sameTexts(batch_, table(), codes.data(), codes.size(), kDecodeCapacity));
 }
 
+TEST_P(CoderPathTest, EncodesTheShuffledListAndWordsOfEveryLength) {
+    const std::vector<std::string> words = shuffledList();
+    ASSERT_FALSE(words.empty()) << "the word list is missing: run tools/install-deps.sh as root";
+    ASSERT_TRUE(sameCodes(batch_, table(), words));
+    ASSERT_TRUE(sameCodes(batch_, table(), wordsOfEveryLength(4, 500)));
+    ASSERT_TRUE(sameCodes(batch_, table(), generatedWords(5, 20000, WordShape{3, 30, 50})));
+    // Walks that run past what a lane holds, shuffled so that lanes take them.
+    std::vector<std::string> longWalks = longWalkWords(WordCoder{}, table(), 7);
+    std::shuffle(longWalks.begin(), longWalks.end(), std::mt19937(8));
+    ASSERT_TRUE(sameCodes(batch_, table(), longWalks));
+    ASSERT_TRUE(sameCodes(batch_, table(), likeliestWords(table())));
+}
+
+// Every batch length up to past four of the widest vectors' lanes.
+TEST_P(CoderPathTest, EncodesBatchesOfEveryLengthAroundTheVectorWidths) {
+    const std::vector<std::string> words = wordsOfEveryLength(6, 10);
+    for (std::size_t count = 0; count <= 130; ++count) {
+        ASSERT_TRUE(sameCodes(batch_, table(), words.data() + count % 64, count));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, CoderPathTest, ::testing::ValuesIn(pathCases()),
                          [](const ::testing::TestParamInfo<PathCase>& tested) {
                              return std::string(BatchCoder::decodePathName(tested.param.path)) +
@@ -173,6 +275,20 @@ TEST_F(CoderPathManyCodesTest, DecodesTheFirstAndLastMillionCodes) {
     std::shuffle(last.begin(), last.end(), std::mt19937(3));
     compareEveryPath(first);
     compareEveryPath(last);
+}
+
+TEST_F(CoderPathManyCodesTest, EncodesMillionsOfGeneratedWords) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const std::vector<std::string> words =
+            seed == 1 ? wordsOfEveryLength(seed, kMillion / 41)
+                      : generatedWords(seed, kMillion, WordShape{3, 20, 1000});
+        for (const CoderPath path : kPaths) {
+            if (BatchCoder::decodePathRuns(path)) {
+                ASSERT_TRUE(sameCodes(BatchCoder(kContextModel, path), kContextModel, words))
+                    << BatchCoder::decodePathName(path);
+            }
+        }
+    }
 }
 
 // The sweep's steps: each code of a run decoded after the one before, its

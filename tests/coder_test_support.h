@@ -215,4 +215,31 @@ inline std::vector<std::string> generatedWords(unsigned seed, std::size_t count,
     return words;
 }
 
+// Words of the likeliest symbols, whose walks run longest: each symbol one
+// of the first two entries of the row of the one before. Then each word
+// again with a change at a place past the tenth symbol, which a sort key no
+// longer holds, and with bytes that code as the padding spaces.
+inline std::vector<std::string> longWalkWords(const WordCoder& coder, const ContextTable& table,
+                                              unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::string> words;
+    for (unsigned n = 0; n < 200; ++n) {
+        std::string word;
+        unsigned row = 0;
+        for (unsigned i = 0; i < 40; ++i) {
+            const unsigned char symbol = table[row][random() % 2].symbol;
+            word += static_cast<char>(symbol);
+            row = coder.symbolIndexOf(symbol);
+        }
+        words.push_back(word);
+        std::string changed = word;
+        changed[10 + random() % 30] = static_cast<char>('a' + random() % 26);
+        words.push_back(changed);
+        words.push_back(word + " \x80 ");
+        words.push_back(word.substr(0, 10 + random() % 30));
+        words.push_back(word);
+    }
+    return words;
+}
+
 }  // namespace wordcode

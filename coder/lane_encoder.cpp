@@ -1,0 +1,356 @@
+#include "lane_encoder.h"
+
+#include <algorithm>
+
+#include "fast_walks.h"
+#include "normalization.h"
+
+#if defined(__x86_64__)
+#include "lane_vectors.h"
+#endif
+
+namespace wordcode {
+
+#if defined(__x86_64__)
+
+namespace {
+
+using lanes::kNextRowShift;
+
+// A lane holds the symbols of its word past the first two in its pending
+// fields, five of 6 bits to a field, the next one lowest; the zeros past the
+// word's end are spaces, index 0, which pad a walk as the definition does.
+// A word of more symbols than a lane holds walks on the scalar path.
+constexpr unsigned kSymbolBits = 6;
+constexpr std::uint32_t kSymbolMask = (1U << kSymbolBits) - 1;
+constexpr unsigned kPendingFields = 3;
+constexpr unsigned kFieldSymbols = 5;
+constexpr unsigned kLookedUpSymbols = 2;
+static_assert(kAlphabetTables.symbolIndex[' '] == 0);
+// Where a field's last symbol goes: the one that moves in from the next field.
+constexpr unsigned kTopSymbolShift = (kFieldSymbols - 1) * kSymbolBits;
+
+// A lane's state: the width left of the row's interval and the code's low
+// end so far, index = row * 64 + entry, the symbols still to come, and the
+// word's place in the run. A parked lane, with no word left, wants a symbol
+// no row holds, on the row where nothing matches, with a width that two
+// slices of 1 a step take 2^31 steps to use up: it never ends.
+struct Lane {
+    std::uint32_t width;
+    std::uint32_t low;
+    std::uint32_t index;
+    std::uint32_t pending[kPendingFields];
+    std::uint32_t item;
+};
+constexpr unsigned kLaneFields = 7;
+constexpr std::uint32_t kNoSymbol = kSymbolMask;
+static_assert(kNoSymbol >= kSymbolCount);
+constexpr Lane kParkedLane{0xFFFFFFFF, 0, kParkingRow* kLaneRowEntries, {kNoSymbol, 0, 0}, 0};
+
+// The ring of starts, as the lane decoder's: made well ahead, field by
+// field, its first kRingSpill entries kept again past its end.
+constexpr std::size_t kRingEntries = 256;
+constexpr std::size_t kRingSpill = 16;
+constexpr std::size_t kRingLow = 96;
+constexpr std::size_t kRingFull = 224;
+constexpr std::size_t kLogEntries = 4096;
+constexpr std::size_t kLogRoom = 256;
+// Items are 32-bit places in a run.
+constexpr std::size_t kRunWords = std::size_t{1} << 24;
+
+struct Run {
+    // The log and the ring are left uninitialised: only what is written is read.
+    Run(const LaneTables& over, const FastTables& fastOver, const char* const* runWords,
+        std::size_t runCount, std::uint32_t* runCodes)
+        : tables(over), fast(fastOver), words(runWords), count(runCount), codes(runCodes) {}
+
+    const LaneTables& tables;
+    const FastTables& fast;
+    const char* const* words;
+    std::size_t count;
+    std::uint32_t* codes;
+    std::size_t next = 0;       // the next word to make a start of
+    std::size_t laneItems = 0;  // words whose walks go to lanes
+    std::size_t made = 0;       // starts made into the ring
+    std::size_t taken = 0;      // starts taken from it
+    alignas(32) std::uint32_t ring[kLaneFields][kRingEntries + kRingSpill];
+    // The items and codes of the walks that ended, written into codes in flushLog.
+    std::uint32_t loggedItems[kLogEntries + kLogRoom];
+    std::uint32_t loggedCodes[kLogEntries + kLogRoom];
+};
+
+void flushLog(Run& run, std::size_t logged) {
+    for (std::size_t i = 0; i < logged; ++i) {
+        run.codes[run.loggedItems[i]] = run.loggedCodes[i];
+    }
+}
+
+void putInRing(Run& run, const Lane& lane) {
+    const std::size_t at = run.made++ % kRingEntries;
+    const std::uint32_t fields[kLaneFields] = {lane.width,      lane.low,        lane.index,
+                                               lane.pending[0], lane.pending[1], lane.pending[2],
+                                               lane.item};
+    for (unsigned field = 0; field < kLaneFields; ++field) {
+        run.ring[field][at] = fields[field];
+        if (at < kRingSpill) {
+            run.ring[field][kRingEntries + at] = fields[field];
+        }
+    }
+}
+
+// The scalar walk from a state after at least two symbols, for a word
+// longer than a lane holds; read points at the next symbol's byte.
+std::uint32_t walkOn(const FastTables& fast, const unsigned char* read, unsigned previous,
+                     std::uint64_t width, std::uint32_t low) {
+    while (width > 1) {
+        const unsigned current = fast.indexOf[*read];
+        read += *read != 0 ? 1 : 0;  // past the end the symbol is the space
+        walkToEntry(fast.scaled[previous], fast.entryOf[previous][current], width, low);
+        previous = current;
+    }
+    return low;
+}
+
+// The start of a word's walk in a lane, past its first two symbols, whose
+// interval is looked up; a walk that ends there, or a word longer than a
+// lane holds, is coded here. Parked lanes once no word is left.
+Lane startOf(Run& run, std::size_t item) {
+    const FastTables& fast = run.fast;
+    const auto* word = reinterpret_cast<const unsigned char*>(run.words[item]);
+    // Each byte is read only once the ones before it are known not to be the NUL.
+    const unsigned first = fast.indexOf[word[0]];
+    if (fast.firstWidth[first] <= 1) {
+        run.codes[item] = fast.firstBase[first];
+        return kParkedLane;
+    }
+    const unsigned second = word[0] != 0 ? fast.indexOf[word[1]] : 0;
+    const std::uint64_t width = fast.pairWidth[first][second];
+    const std::uint32_t low = fast.pairBase[first][second];
+    if (width <= 1) {
+        run.codes[item] = low;
+        return kParkedLane;
+    }
+    Lane lane{static_cast<std::uint32_t>(width),  // below 2^32: the first symbol's width is
+              low,
+              second * kLaneRowEntries,
+              {0, 0, 0},
+              static_cast<std::uint32_t>(item)};
+    if (word[0] == 0 || word[1] == 0) {
+        return lane;  // spaces from here on
+    }
+    const unsigned char* read = word + kLookedUpSymbols;
+    for (std::uint32_t& field : lane.pending) {
+        for (unsigned place = 0; place < kFieldSymbols; ++place, ++read) {
+            if (*read == 0) {
+                return lane;
+            }
+            field |= std::uint32_t{fast.indexOf[*read]} << (place * kSymbolBits);
+        }
+    }
+    if (*read != 0) {
+        run.codes[item] = walkOn(fast, word + kLookedUpSymbols, second, width, low);
+        return kParkedLane;
+    }
+    return lane;
+}
+
+void fillRing(Run& run) {
+    if (run.made - run.taken >= kRingLow) {
+        return;
+    }
+    while (run.made - run.taken < kRingFull) {
+        if (run.next >= run.count) {
+            putInRing(run, kParkedLane);
+            continue;
+        }
+        const Lane lane = startOf(run, run.next++);
+        if (lane.pending[0] != kNoSymbol) {
+            putInRing(run, lane);
+            ++run.laneItems;
+        }
+    }
+}
+
+struct Cursor {
+    std::size_t logged;
+    std::size_t taken;
+    std::size_t ended;
+};
+
+// The lanes in kGroups vectors of 8, field by field: each step works on all
+// the groups at once, operation by operation, so that the processor finds
+// the groups' independent operations side by side; a group's step alone is
+// one long chain of dependent slices.
+constexpr unsigned kGroups = 3;
+
+struct Lanes {
+    __m256i width[kGroups];
+    __m256i low[kGroups];
+    __m256i index[kGroups];
+    __m256i pending[kPendingFields][kGroups];
+    __m256i item[kGroups];
+};
+
+// The lanes of group g named by mask take the next starts of the ring.
+WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes& lanes, unsigned g,
+                                     unsigned mask, __m256i chosen) {
+    const std::size_t at = cursor.taken % kRingEntries;
+    cursor.taken += static_cast<unsigned>(__builtin_popcount(mask));
+    __m256i* fields[kLaneFields] = {lanes.width,      lanes.low,        lanes.index,
+                                    lanes.pending[0], lanes.pending[1], lanes.pending[2],
+                                    lanes.item};
+    for (unsigned field = 0; field < kLaneFields; ++field) {
+        fields[field][g] = lanes::takeInto8(fields[field][g], run.ring[field] + at, mask, chosen);
+    }
+}
+
+// Four entries of each lane's row a step. An entry of another symbol adds
+// its slice to the low end and leaves the rest of the width; the wanted
+// symbol's entry leaves its slice (entry 41 all that is left), and the lane
+// moves to that symbol's row and its next symbol. A width of 1 ends a walk:
+// after the wanted entry, its code is the low end; before it, every later
+// slice is empty (the slice rule takes 1 of a width of 1 and leaves it 0),
+// so the low end is the code there too. The wanted entry lies at 41 at the
+// latest, so the entries read past it are never taken: what a lane computes
+// past where it stopped is masked off.
+constexpr unsigned kStepEntries = 4;
+
+#define WORDCODE_EACH_GROUP _Pragma("GCC unroll 4") for (unsigned g = 0; g < kGroups; ++g)
+
+template <bool kDraining>
+WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i symbolMask = _mm256_set1_epi32(kSymbolMask);
+    const __m256i rowMask = _mm256_set1_epi32(static_cast<int>(kSymbolMask << kNextRowShift));
+    __m256i entries[kStepEntries][kGroups];
+    __m256i wanted[kGroups];
+    __m256i wantedRow[kGroups];  // the wanted symbol where a packed entry holds its next row
+    __m256i width[kGroups];
+    __m256i low[kGroups];
+    __m256i stopped[kGroups];
+    __m256i matched[kGroups];
+    __m256i kept[kGroups];  // the width a stopped lane keeps
+    WORDCODE_EACH_GROUP {
+        __m256i quads[kStepEntries];
+        lanes::packedQuads8(run.tables.packed, lanes.index[g], quads);
+        for (unsigned e = 0; e < kStepEntries; ++e) {
+            entries[e][g] = quads[e];
+        }
+        wanted[g] = _mm256_and_si256(lanes.pending[0][g], symbolMask);
+        wantedRow[g] = _mm256_slli_epi32(wanted[g], kNextRowShift);
+        width[g] = lanes.width[g];
+        low[g] = lanes.low[g];
+        stopped[g] = _mm256_setzero_si256();
+        matched[g] = _mm256_setzero_si256();
+        kept[g] = one;
+    }
+    for (unsigned e = 0; e < kStepEntries; ++e) {
+        WORDCODE_EACH_GROUP {
+            const __m256i entry = entries[e][g];
+            const __m256i slice = lanes::sliceOf8(width[g], entry);
+            const __m256i rest = _mm256_sub_epi32(width[g], slice);
+            const __m256i match = _mm256_andnot_si256(
+                stopped[g], _mm256_cmpeq_epi32(_mm256_and_si256(entry, rowMask), wantedRow[g]));
+            const __m256i passes = _mm256_andnot_si256(_mm256_or_si256(stopped[g], match), all);
+            low[g] = _mm256_add_epi32(low[g], _mm256_and_si256(passes, slice));
+            // A lane that passes the entry with a width of 1 left stops with it.
+            const __m256i endsHere = _mm256_and_si256(passes, _mm256_cmpeq_epi32(rest, one));
+            kept[g] = _mm256_blendv_epi8(kept[g], slice, match);
+            matched[g] = _mm256_or_si256(matched[g], match);
+            stopped[g] = _mm256_or_si256(stopped[g], _mm256_or_si256(match, endsHere));
+            width[g] = rest;
+        }
+    }
+    unsigned endedMask[kGroups];
+    __m256i ended[kGroups];
+    WORDCODE_EACH_GROUP {
+        lanes.width[g] = _mm256_blendv_epi8(width[g], kept[g], stopped[g]);
+        lanes.low[g] = low[g];
+        __m256i index =
+            _mm256_blendv_epi8(_mm256_add_epi32(lanes.index[g], _mm256_set1_epi32(kStepEntries)),
+                               _mm256_slli_epi32(wanted[g], 6), matched[g]);
+        if constexpr (kDraining) {
+            // Parked lanes step along their row and must stay in it.
+            index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
+        }
+        lanes.index[g] = index;
+        // A matched lane's next symbols move down a place.
+        for (unsigned field = 0; field < kPendingFields; ++field) {
+            __m256i moved = _mm256_srli_epi32(lanes.pending[field][g], kSymbolBits);
+            if (field + 1 < kPendingFields) {
+                moved = _mm256_or_si256(
+                    moved,
+                    _mm256_slli_epi32(_mm256_and_si256(lanes.pending[field + 1][g], symbolMask),
+                                      kTopSymbolShift));
+            }
+            lanes.pending[field][g] =
+                _mm256_blendv_epi8(lanes.pending[field][g], moved, matched[g]);
+        }
+        ended[g] = _mm256_cmpeq_epi32(lanes.width[g], one);
+        endedMask[g] = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended[g])));
+    }
+    // The codes of the walks that ended go to the log, and their lanes take
+    // new starts, without a branch (walks end too irregularly to predict).
+    WORDCODE_EACH_GROUP {
+        lanes::storePacked8(run.loggedItems + cursor.logged, lanes.item[g], endedMask[g]);
+        cursor.logged +=
+            lanes::storePacked8(run.loggedCodes + cursor.logged, lanes.low[g], endedMask[g]);
+        cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask[g]));
+        takeStarts(run, cursor, lanes, g, endedMask[g], ended[g]);
+    }
+}
+
+#undef WORDCODE_EACH_GROUP
+
+WORDCODE_AVX2 void encodeRunAvx2(Run& run) {
+    fillRing(run);
+    Cursor cursor{0, 0, 0};
+    Lanes lanes{};
+    for (unsigned g = 0; g < kGroups; ++g) {
+        takeStarts(run, cursor, lanes, g, 0xFF, _mm256_set1_epi32(-1));
+    }
+    while (cursor.ended < run.laneItems || run.next < run.count) {
+        run.taken = cursor.taken;
+        fillRing(run);
+        for (unsigned steps = 0; steps < 32 && cursor.logged <= kLogEntries; ++steps) {
+            if (run.next < run.count) {
+                stepLanes<false>(run, cursor, lanes);
+            } else {
+                stepLanes<true>(run, cursor, lanes);
+            }
+            if (cursor.taken + std::size_t{kGroups} * 8 > run.made ||
+                cursor.ended >= run.laneItems) {
+                break;  // the ring may run short, or every walk has ended
+            }
+        }
+        if (cursor.logged > kLogEntries) {
+            flushLog(run, cursor.logged);
+            cursor.logged = 0;
+        }
+    }
+    flushLog(run, cursor.logged);
+}
+
+}  // namespace
+
+bool encodeInLanesAvx2(const LaneTables& lanes, const FastTables& fast, const char* const* words,
+                       std::size_t count, std::uint32_t* codes) {
+    for (std::size_t first = 0; first < count; first += kRunWords) {
+        Run run(lanes, fast, words + first, std::min(kRunWords, count - first), codes + first);
+        encodeRunAvx2(run);
+    }
+    return true;
+}
+
+#else
+
+bool encodeInLanesAvx2(const LaneTables& /*lanes*/, const FastTables& /*fast*/,
+                       const char* const* /*words*/, std::size_t /*count*/,
+                       std::uint32_t* /*codes*/) {
+    return false;
+}
+
+#endif
+
+}  // namespace wordcode
