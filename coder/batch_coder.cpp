@@ -22,6 +22,13 @@
 
 namespace wordcode {
 
+// What the vector paths need of a model: the lane decoder's tables, and the
+// intervals after each word's first three symbols for the lane encoder.
+struct VectorTables {
+    LaneTables lanes;
+    TripleEntry triples[kTriples];
+};
+
 struct BatchCoder::Tables {
     Tables(const ContextTable& table, CoderPath chosen)
         : fast(WordCoder{}, table),
@@ -37,7 +44,7 @@ struct BatchCoder::Tables {
     // The lane tables, built by the first decode on a vector path that needs
     // them; null while another thread builds them, or where there was no room
     // for them: that decode takes the portable path.
-    const LaneTables* laneTables() const;
+    const VectorTables* laneTables() const;
     // Decodes on the coder's vector path; false where it has none, or none
     // for this capacity, or its tables are not ready.
     bool decodeInLanes(const std::uint32_t* codes, std::size_t count, char* texts,
@@ -50,10 +57,10 @@ struct BatchCoder::Tables {
     CoderPath path;
     enum : unsigned char { kUnbuilt, kBuilding, kBuilt };
     mutable std::atomic<unsigned char> laneState{kUnbuilt};
-    mutable std::atomic<LaneTables*> lanes{nullptr};
+    mutable std::atomic<VectorTables*> lanes{nullptr};
 };
 
-const LaneTables* BatchCoder::Tables::laneTables() const {
+const VectorTables* BatchCoder::Tables::laneTables() const {
     if (laneState.load(std::memory_order_acquire) == kBuilt) {
         return lanes.load(std::memory_order_acquire);
     }
@@ -61,9 +68,10 @@ const LaneTables* BatchCoder::Tables::laneTables() const {
     if (!laneState.compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acq_rel)) {
         return nullptr;
     }
-    auto* built = new (std::nothrow) LaneTables;
+    auto* built = new (std::nothrow) VectorTables;
     if (built != nullptr) {
-        buildLaneTables(model, *built);
+        buildLaneTables(model, built->lanes);
+        buildTripleTable(model, fast, built->triples);
     }
     lanes.store(built, std::memory_order_release);
     laneState.store(kBuilt, std::memory_order_release);
@@ -485,12 +493,13 @@ bool BatchCoder::Tables::decodeInLanes(const std::uint32_t* codes, std::size_t c
     if (alreadyGrouped(sampled, [codes](std::size_t i) { return std::uint64_t{codes[i]} << 32; })) {
         return false;
     }
-    const LaneTables* built = laneTables();
+    const VectorTables* built = laneTables();
     if (built == nullptr) {
         return false;
     }
-    return path == CoderPath::Avx512 ? decodeInLanesAvx512(*built, codes, count, texts, capacity)
-                                     : decodeInLanesAvx2(*built, codes, count, texts, capacity);
+    return path == CoderPath::Avx512
+               ? decodeInLanesAvx512(built->lanes, codes, count, texts, capacity)
+               : decodeInLanesAvx2(built->lanes, codes, count, texts, capacity);
 }
 
 bool BatchCoder::Tables::encodeInLanes(const char* const* words, std::size_t count,
@@ -503,8 +512,9 @@ bool BatchCoder::Tables::encodeInLanes(const char* const* words, std::size_t cou
     if (alreadyGrouped(sampled, [&](std::size_t i) { return keyOf(fast.indexOf, words[i]); })) {
         return false;
     }
-    const LaneTables* built = laneTables();
-    return built != nullptr && encodeInLanesAvx2(*built, fast, words, count, codes);
+    const VectorTables* built = laneTables();
+    return built != nullptr &&
+           encodeInLanesAvx2(built->lanes, built->triples, fast, words, count, codes);
 }
 
 BatchCoder::BatchCoder(const ContextTable& table) : BatchCoder(table, CoderPath::Automatic) {}

@@ -4,6 +4,7 @@
 
 #include "fast_walks.h"
 #include "normalization.h"
+#include "slice_rule.h"
 
 #if defined(__x86_64__)
 #include "lane_vectors.h"
@@ -11,13 +12,42 @@
 
 namespace wordcode {
 
+void buildTripleTable(const ContextTable& table, const FastTables& fast, TripleEntry* triples) {
+    for (unsigned first = 0; first < kSymbolCount; ++first) {
+        for (unsigned second = 0; second < kSymbolCount; ++second) {
+            TripleEntry* const thirds = triples + (first * kSymbolCount + second) * kSymbolCount;
+            // Widths below 2^32: the first symbol's is, as entry 0 takes some of the whole.
+            std::uint64_t width = fast.pairWidth[first][second];
+            std::uint64_t start = fast.pairBase[first][second];
+            if (fast.firstWidth[first] <= 1 || width <= 1) {
+                const TripleEntry ended =
+                    fast.firstWidth[first] <= 1
+                        ? TripleEntry{fast.firstBase[first],
+                                      static_cast<std::uint32_t>(fast.firstWidth[first])}
+                        : TripleEntry{static_cast<std::uint32_t>(start),
+                                      static_cast<std::uint32_t>(width)};
+                std::fill(thirds, thirds + kSymbolCount, ended);
+                continue;
+            }
+            for (unsigned entry = 0; entry < kSymbolCount; ++entry) {
+                const std::uint64_t slice =
+                    entry == kTestedEntries ? width : sliceOf(width, table[second][entry].weight);
+                thirds[fast.symbolOf[second][entry]] = TripleEntry{
+                    static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(slice)};
+                start += slice;
+                width -= slice;
+            }
+        }
+    }
+}
+
 #if defined(__x86_64__)
 
 namespace {
 
 using lanes::kNextRowShift;
 
-// A lane holds the symbols of its word past the first two in its pending
+// A lane holds the symbols of its word past the first three in its pending
 // fields, five of 6 bits to a field, the next one lowest; the zeros past the
 // word's end are spaces, index 0, which pad a walk as the definition does.
 // A word of more symbols than a lane holds walks on the scalar path.
@@ -25,7 +55,7 @@ constexpr unsigned kSymbolBits = 6;
 constexpr std::uint32_t kSymbolMask = (1U << kSymbolBits) - 1;
 constexpr unsigned kPendingFields = 3;
 constexpr unsigned kFieldSymbols = 5;
-constexpr unsigned kLookedUpSymbols = 2;
+constexpr unsigned kLookedUpSymbols = 3;
 static_assert(kAlphabetTables.symbolIndex[' '] == 0);
 // Where a field's last symbol goes: the one that moves in from the next field.
 constexpr unsigned kTopSymbolShift = (kFieldSymbols - 1) * kSymbolBits;
@@ -60,11 +90,17 @@ constexpr std::size_t kRunWords = std::size_t{1} << 24;
 
 struct Run {
     // The log and the ring are left uninitialised: only what is written is read.
-    Run(const LaneTables& over, const FastTables& fastOver, const char* const* runWords,
-        std::size_t runCount, std::uint32_t* runCodes)
-        : tables(over), fast(fastOver), words(runWords), count(runCount), codes(runCodes) {}
+    Run(const LaneTables& over, const TripleEntry* tripleTable, const FastTables& fastOver,
+        const char* const* runWords, std::size_t runCount, std::uint32_t* runCodes)
+        : tables(over),
+          triples(tripleTable),
+          fast(fastOver),
+          words(runWords),
+          count(runCount),
+          codes(runCodes) {}
 
     const LaneTables& tables;
+    const TripleEntry* triples;
     const FastTables& fast;
     const char* const* words;
     std::size_t count;
@@ -114,41 +150,44 @@ std::uint32_t walkOn(const FastTables& fast, const unsigned char* read, unsigned
 // The start of a word's walk in a lane, past its first two symbols, whose
 // interval is looked up; a walk that ends there, or a word longer than a
 // lane holds, is coded here. Parked lanes once no word is left.
+// The place of a word's first three symbols in the triple table; read is
+// left at the fourth symbol's byte. Each byte is read only once the ones
+// before it are known not to be the NUL; read stays on the NUL once it is there.
+unsigned tripleOf(const FastTables& fast, const unsigned char*& read) {
+    unsigned triple = 0;
+    for (unsigned k = 0; k < kLookedUpSymbols; ++k) {
+        triple = triple * kSymbolCount + fast.indexOf[*read];
+        read += *read != 0 ? 1 : 0;
+    }
+    return triple;
+}
+
 Lane startOf(Run& run, std::size_t item) {
     const FastTables& fast = run.fast;
-    const auto* word = reinterpret_cast<const unsigned char*>(run.words[item]);
-    // Each byte is read only once the ones before it are known not to be the NUL.
-    const unsigned first = fast.indexOf[word[0]];
-    if (fast.firstWidth[first] <= 1) {
-        run.codes[item] = fast.firstBase[first];
+    const auto* read = reinterpret_cast<const unsigned char*>(run.words[item]);
+    const unsigned triple = tripleOf(fast, read);
+    const TripleEntry interval = run.triples[triple];
+    if (interval.width <= 1) {
+        run.codes[item] = interval.base;
         return kParkedLane;
     }
-    const unsigned second = word[0] != 0 ? fast.indexOf[word[1]] : 0;
-    const std::uint64_t width = fast.pairWidth[first][second];
-    const std::uint32_t low = fast.pairBase[first][second];
-    if (width <= 1) {
-        run.codes[item] = low;
-        return kParkedLane;
-    }
-    Lane lane{static_cast<std::uint32_t>(width),  // below 2^32: the first symbol's width is
-              low,
-              second * kLaneRowEntries,
+    const unsigned third = triple % kSymbolCount;
+    Lane lane{interval.width,
+              interval.base,
+              third * kLaneRowEntries,
               {0, 0, 0},
               static_cast<std::uint32_t>(item)};
-    if (word[0] == 0 || word[1] == 0) {
-        return lane;  // spaces from here on
-    }
-    const unsigned char* read = word + kLookedUpSymbols;
+    const unsigned char* const rest = read;
     for (std::uint32_t& field : lane.pending) {
         for (unsigned place = 0; place < kFieldSymbols; ++place, ++read) {
             if (*read == 0) {
-                return lane;
+                return lane;  // spaces from here on
             }
             field |= std::uint32_t{fast.indexOf[*read]} << (place * kSymbolBits);
         }
     }
     if (*read != 0) {
-        run.codes[item] = walkOn(fast, word + kLookedUpSymbols, second, width, low);
+        run.codes[item] = walkOn(fast, rest, third, interval.width, interval.base);
         return kParkedLane;
     }
     return lane;
@@ -162,6 +201,13 @@ void fillRing(Run& run) {
         if (run.next >= run.count) {
             putInRing(run, kParkedLane);
             continue;
+        }
+        // The triple table is larger than a core's caches: its entry is asked for well ahead.
+        constexpr std::size_t kPrefetchAhead = 16;
+        if (run.next + kPrefetchAhead < run.count) {
+            const auto* ahead =
+                reinterpret_cast<const unsigned char*>(run.words[run.next + kPrefetchAhead]);
+            __builtin_prefetch(run.triples + tripleOf(run.fast, ahead));
         }
         const Lane lane = startOf(run, run.next++);
         if (lane.pending[0] != kNoSymbol) {
@@ -334,10 +380,11 @@ WORDCODE_AVX2 void encodeRunAvx2(Run& run) {
 
 }  // namespace
 
-bool encodeInLanesAvx2(const LaneTables& lanes, const FastTables& fast, const char* const* words,
-                       std::size_t count, std::uint32_t* codes) {
+bool encodeInLanesAvx2(const LaneTables& lanes, const TripleEntry* triples, const FastTables& fast,
+                       const char* const* words, std::size_t count, std::uint32_t* codes) {
     for (std::size_t first = 0; first < count; first += kRunWords) {
-        Run run(lanes, fast, words + first, std::min(kRunWords, count - first), codes + first);
+        Run run(lanes, triples, fast, words + first, std::min(kRunWords, count - first),
+                codes + first);
         encodeRunAvx2(run);
     }
     return true;
@@ -345,9 +392,9 @@ bool encodeInLanesAvx2(const LaneTables& lanes, const FastTables& fast, const ch
 
 #else
 
-bool encodeInLanesAvx2(const LaneTables& /*lanes*/, const FastTables& /*fast*/,
-                       const char* const* /*words*/, std::size_t /*count*/,
-                       std::uint32_t* /*codes*/) {
+bool encodeInLanesAvx2(const LaneTables& /*lanes*/, const TripleEntry* /*triples*/,
+                       const FastTables& /*fast*/, const char* const* /*words*/,
+                       std::size_t /*count*/, std::uint32_t* /*codes*/) {
     return false;
 }
 

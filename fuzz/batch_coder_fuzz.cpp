@@ -3,10 +3,11 @@
 // one, or the highest weights the invariants allow in rows 1 to 41 or in
 // row 0 too. Its second byte picks the decode capacity, 0 to 24. The rest is
 // a batch of words split at NUL bytes, each in a heap block of exactly its
-// size, so that AddressSanitizer catches a read past its NUL; the batch is
+// size, so that AddressSanitizer catches a read past its NUL. The batch is
 // encoded, and its codes, their neighbours and each word's first four bytes
 // read as a code are decoded as one batch, with guard bytes on either side
-// of the texts, by the coder's own path and by each path the processor runs.
+// of the texts; each by the coder's own path and by each path the processor
+// runs.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -62,10 +63,17 @@ std::vector<std::uint32_t> checkEncode(const Batch& batch, const std::vector<std
         std::memcpy(copies.back().get(), word.c_str(), word.size() + 1);
         pointers.push_back(copies.back().get());
     }
+    std::vector<std::uint32_t> expected(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        expected[i] = coder().encodeWalk(pointers[i], batch.table).code;
+    }
     std::vector<std::uint32_t> codes(words.size());
     batch.coder.encode(pointers.data(), pointers.size(), codes.data());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        require(codes[i] == coder().encodeWalk(pointers[i], batch.table).code);
+    require(codes == expected);
+    for (const BatchCoder& path : batch.paths) {
+        std::vector<std::uint32_t> onPath(words.size());
+        path.encode(pointers.data(), pointers.size(), onPath.data());
+        require(onPath == expected);
     }
     return codes;
 }
