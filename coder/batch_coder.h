@@ -13,17 +13,18 @@
 
 namespace wordcode {
 
-// How the batch coder decodes: the portable walks, which run everywhere, or
-// walks in vector lanes (x86-64 processors with AVX2, or AVX-512); each
-// gives the same results. Automatic stands for BatchCoder::decodePathByDefault().
+// How the batch coder encodes and decodes: the portable walks, which run
+// everywhere, or walks in vector lanes (x86-64 processors with AVX2, or
+// AVX-512, which encodes in the AVX2 lanes); each gives the same results.
+// Automatic stands for BatchCoder::decodePathByDefault().
 enum class CoderPath : unsigned char { Automatic, Portable, Avx2, Avx512 };
 
 class BatchCoder {
 public:
     // Any table that holds the model's invariants; it need not outlive the coder.
     explicit BatchCoder(const ContextTable& table = kContextModel);
-    // The same, decoding on the given path, or on the portable one where
-    // this processor does not run it.
+    // The same, coding on the given path, or on the portable one where this
+    // processor does not run it.
     BatchCoder(const ContextTable& table, CoderPath path);
 
     // Whether this processor runs the path (Automatic and Portable always do).
@@ -53,7 +54,7 @@ public:
     void decode(const std::uint32_t* codes, std::size_t count, char* texts,
                 unsigned capacity) const;
 
-    // The path this coder decodes on (never Automatic).
+    // The path this coder encodes and decodes on (never Automatic).
     CoderPath decodePath() const;
 
 private:

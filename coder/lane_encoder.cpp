@@ -57,25 +57,34 @@ constexpr unsigned kPendingFields = 3;
 constexpr unsigned kFieldSymbols = 5;
 constexpr unsigned kLookedUpSymbols = 3;
 static_assert(kAlphabetTables.symbolIndex[' '] == 0);
-// Where a field's last symbol goes: the one that moves in from the next field.
-constexpr unsigned kTopSymbolShift = (kFieldSymbols - 1) * kSymbolBits;
+// Each field holds a mark above its symbols, which comes down to bit 0 as
+// the symbols move down: a field of the mark alone has none left. A field
+// past the word's end holds five spaces.
+constexpr std::uint32_t kFieldMark = 1U << (kFieldSymbols * kSymbolBits);
 
 // A lane's state: the width left of the row's interval and the code's low
-// end so far, index = row * 64 + entry, the symbols still to come, and the
-// word's place in the run. A parked lane, with no word left, wants a symbol
-// no row holds, on the row where nothing matches, with a width that two
-// slices of 1 a step take 2^31 steps to use up: it never ends.
+// end so far, index = the word's place in the run << 12 | row * 64 + entry,
+// and the symbols still to come. A parked lane, with no word left, has the
+// place no word has, wants a symbol no row holds, on the row where nothing
+// matches, with a width that four slices of 1 a step take 2^30 steps to use
+// up: it never ends.
 struct Lane {
     std::uint32_t width;
     std::uint32_t low;
     std::uint32_t index;
     std::uint32_t pending[kPendingFields];
-    std::uint32_t item;
 };
-constexpr unsigned kLaneFields = 7;
+constexpr unsigned kLaneFields = 6;
+constexpr unsigned kItemShift = 12;
+constexpr std::uint32_t kEntryMask = (1U << kItemShift) - 1;
+static_assert(kLaneRows * kLaneRowEntries <= kEntryMask);
+constexpr std::uint32_t kParkedItem = (1U << (32 - kItemShift)) - 1;
 constexpr std::uint32_t kNoSymbol = kSymbolMask;
 static_assert(kNoSymbol >= kSymbolCount);
-constexpr Lane kParkedLane{0xFFFFFFFF, 0, kParkingRow* kLaneRowEntries, {kNoSymbol, 0, 0}, 0};
+constexpr Lane kParkedLane{0xFFFFFFFF,
+                           0,
+                           kParkedItem << kItemShift | kParkingRow * kLaneRowEntries,
+                           {kFieldMark | kNoSymbol, kFieldMark, kFieldMark}};
 
 // The ring of starts, as the lane decoder's: made well ahead, field by
 // field, its first kRingSpill entries kept again past its end.
@@ -85,8 +94,8 @@ constexpr std::size_t kRingLow = 96;
 constexpr std::size_t kRingFull = 224;
 constexpr std::size_t kLogEntries = 4096;
 constexpr std::size_t kLogRoom = 256;
-// Items are 32-bit places in a run.
-constexpr std::size_t kRunWords = std::size_t{1} << 24;
+// A run's places lie below the parked lanes' one.
+constexpr std::size_t kRunWords = kParkedItem;
 
 struct Run {
     // The log and the ring are left uninitialised: only what is written is read.
@@ -124,8 +133,7 @@ void flushLog(Run& run, std::size_t logged) {
 void putInRing(Run& run, const Lane& lane) {
     const std::size_t at = run.made++ % kRingEntries;
     const std::uint32_t fields[kLaneFields] = {lane.width,      lane.low,        lane.index,
-                                               lane.pending[0], lane.pending[1], lane.pending[2],
-                                               lane.item};
+                                               lane.pending[0], lane.pending[1], lane.pending[2]};
     for (unsigned field = 0; field < kLaneFields; ++field) {
         run.ring[field][at] = fields[field];
         if (at < kRingSpill) {
@@ -162,10 +170,17 @@ unsigned tripleOf(const FastTables& fast, const unsigned char*& read) {
     return triple;
 }
 
-Lane startOf(Run& run, std::size_t item) {
+// A word whose first three symbols are read: their place in the triple
+// table, and where the word goes on.
+struct Opened {
+    unsigned triple;
+    const unsigned char* rest;
+};
+
+Lane startOf(Run& run, std::size_t item, const Opened& opened) {
     const FastTables& fast = run.fast;
-    const auto* read = reinterpret_cast<const unsigned char*>(run.words[item]);
-    const unsigned triple = tripleOf(fast, read);
+    const unsigned triple = opened.triple;
+    const unsigned char* read = opened.rest;
     const TripleEntry interval = run.triples[triple];
     if (interval.width <= 1) {
         run.codes[item] = interval.base;
@@ -174,10 +189,8 @@ Lane startOf(Run& run, std::size_t item) {
     const unsigned third = triple % kSymbolCount;
     Lane lane{interval.width,
               interval.base,
-              third * kLaneRowEntries,
-              {0, 0, 0},
-              static_cast<std::uint32_t>(item)};
-    const unsigned char* const rest = read;
+              static_cast<std::uint32_t>(item) << kItemShift | third * kLaneRowEntries,
+              {kFieldMark, kFieldMark, kFieldMark}};
     for (std::uint32_t& field : lane.pending) {
         for (unsigned place = 0; place < kFieldSymbols; ++place, ++read) {
             if (*read == 0) {
@@ -187,11 +200,17 @@ Lane startOf(Run& run, std::size_t item) {
         }
     }
     if (*read != 0) {
-        run.codes[item] = walkOn(fast, rest, third, interval.width, interval.base);
+        run.codes[item] = walkOn(fast, opened.rest, third, interval.width, interval.base);
         return kParkedLane;
     }
     return lane;
 }
+
+// Words are opened a few at a time, and their intervals asked for, before
+// any of them is started: the triple table is larger than a core's caches,
+// and the first symbols' reads of one word do not wait for another's.
+constexpr std::size_t kOpenedAtOnce = 16;
+static_assert(kRingFull + kOpenedAtOnce <= kRingEntries);
 
 void fillRing(Run& run) {
     if (run.made - run.taken >= kRingLow) {
@@ -202,18 +221,22 @@ void fillRing(Run& run) {
             putInRing(run, kParkedLane);
             continue;
         }
-        // The triple table is larger than a core's caches: its entry is asked for well ahead.
-        constexpr std::size_t kPrefetchAhead = 16;
-        if (run.next + kPrefetchAhead < run.count) {
-            const auto* ahead =
-                reinterpret_cast<const unsigned char*>(run.words[run.next + kPrefetchAhead]);
-            __builtin_prefetch(run.triples + tripleOf(run.fast, ahead));
+        const std::size_t first = run.next;
+        const std::size_t opening = std::min(kOpenedAtOnce, run.count - first);
+        Opened opened[kOpenedAtOnce];
+        for (std::size_t k = 0; k < opening; ++k) {
+            opened[k].rest = reinterpret_cast<const unsigned char*>(run.words[first + k]);
+            opened[k].triple = tripleOf(run.fast, opened[k].rest);
+            __builtin_prefetch(run.triples + opened[k].triple);
         }
-        const Lane lane = startOf(run, run.next++);
-        if (lane.pending[0] != kNoSymbol) {
-            putInRing(run, lane);
-            ++run.laneItems;
+        for (std::size_t k = 0; k < opening; ++k) {
+            const Lane lane = startOf(run, first + k, opened[k]);
+            if (lane.pending[0] != kParkedLane.pending[0]) {
+                putInRing(run, lane);
+                ++run.laneItems;
+            }
         }
+        run.next = first + opening;
     }
 }
 
@@ -234,7 +257,6 @@ struct Lanes {
     __m256i low[kGroups];
     __m256i index[kGroups];
     __m256i pending[kPendingFields][kGroups];
-    __m256i item[kGroups];
 };
 
 // The lanes of group g named by mask take the next starts of the ring.
@@ -243,8 +265,7 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes& lanes, uns
     const std::size_t at = cursor.taken % kRingEntries;
     cursor.taken += static_cast<unsigned>(__builtin_popcount(mask));
     __m256i* fields[kLaneFields] = {lanes.width,      lanes.low,        lanes.index,
-                                    lanes.pending[0], lanes.pending[1], lanes.pending[2],
-                                    lanes.item};
+                                    lanes.pending[0], lanes.pending[1], lanes.pending[2]};
     for (unsigned field = 0; field < kLaneFields; ++field) {
         fields[field][g] = lanes::takeInto8(fields[field][g], run.ring[field] + at, mask, chosen);
     }
@@ -268,18 +289,20 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i all = _mm256_set1_epi32(-1);
     const __m256i symbolMask = _mm256_set1_epi32(kSymbolMask);
+    const __m256i entryMask = _mm256_set1_epi32(kEntryMask);
     const __m256i rowMask = _mm256_set1_epi32(static_cast<int>(kSymbolMask << kNextRowShift));
     __m256i entries[kStepEntries][kGroups];
     __m256i wanted[kGroups];
     __m256i wantedRow[kGroups];  // the wanted symbol where a packed entry holds its next row
     __m256i width[kGroups];
     __m256i low[kGroups];
-    __m256i stopped[kGroups];
+    __m256i active[kGroups];  // lanes that have not yet stopped in this step
     __m256i matched[kGroups];
     __m256i kept[kGroups];  // the width a stopped lane keeps
     WORDCODE_EACH_GROUP {
         __m256i quads[kStepEntries];
-        lanes::packedQuads8(run.tables.packed, lanes.index[g], quads);
+        lanes::packedQuads8(run.tables.packed,
+                            _mm256_and_si256(lanes.index[g], _mm256_set1_epi32(kEntryMask)), quads);
         for (unsigned e = 0; e < kStepEntries; ++e) {
             entries[e][g] = quads[e];
         }
@@ -287,7 +310,7 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
         wantedRow[g] = _mm256_slli_epi32(wanted[g], kNextRowShift);
         width[g] = lanes.width[g];
         low[g] = lanes.low[g];
-        stopped[g] = _mm256_setzero_si256();
+        active[g] = all;
         matched[g] = _mm256_setzero_si256();
         kept[g] = one;
     }
@@ -296,50 +319,54 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
             const __m256i entry = entries[e][g];
             const __m256i slice = lanes::sliceOf8(width[g], entry);
             const __m256i rest = _mm256_sub_epi32(width[g], slice);
-            const __m256i match = _mm256_andnot_si256(
-                stopped[g], _mm256_cmpeq_epi32(_mm256_and_si256(entry, rowMask), wantedRow[g]));
-            const __m256i passes = _mm256_andnot_si256(_mm256_or_si256(stopped[g], match), all);
+            const __m256i wantedHere =
+                _mm256_cmpeq_epi32(_mm256_and_si256(entry, rowMask), wantedRow[g]);
+            const __m256i match = _mm256_and_si256(wantedHere, active[g]);
+            const __m256i passes = _mm256_andnot_si256(wantedHere, active[g]);
             low[g] = _mm256_add_epi32(low[g], _mm256_and_si256(passes, slice));
-            // A lane that passes the entry with a width of 1 left stops with it.
-            const __m256i endsHere = _mm256_and_si256(passes, _mm256_cmpeq_epi32(rest, one));
             kept[g] = _mm256_blendv_epi8(kept[g], slice, match);
             matched[g] = _mm256_or_si256(matched[g], match);
-            stopped[g] = _mm256_or_si256(stopped[g], _mm256_or_si256(match, endsHere));
+            // A lane that passes the entry with a width of 1 left stops with it.
+            active[g] = _mm256_andnot_si256(_mm256_cmpeq_epi32(rest, one), passes);
             width[g] = rest;
         }
     }
     unsigned endedMask[kGroups];
     __m256i ended[kGroups];
     WORDCODE_EACH_GROUP {
-        lanes.width[g] = _mm256_blendv_epi8(width[g], kept[g], stopped[g]);
+        lanes.width[g] = _mm256_blendv_epi8(kept[g], width[g], active[g]);
         lanes.low[g] = low[g];
         __m256i index =
             _mm256_blendv_epi8(_mm256_add_epi32(lanes.index[g], _mm256_set1_epi32(kStepEntries)),
-                               _mm256_slli_epi32(wanted[g], 6), matched[g]);
+                               _mm256_or_si256(_mm256_andnot_si256(entryMask, lanes.index[g]),
+                                               _mm256_slli_epi32(wanted[g], 6)),
+                               matched[g]);
         if constexpr (kDraining) {
-            // Parked lanes step along their row and must stay in it.
-            index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
+            // Parked lanes step along their row and must stay in it; the
+            // others' places lie below theirs.
+            index = _mm256_min_epu32(
+                index, _mm256_set1_epi32(static_cast<int>(kParkedItem << kItemShift |
+                                                          (kLaneRows * kLaneRowEntries - 1))));
         }
         lanes.index[g] = index;
-        // A matched lane's next symbols move down a place.
-        for (unsigned field = 0; field < kPendingFields; ++field) {
-            __m256i moved = _mm256_srli_epi32(lanes.pending[field][g], kSymbolBits);
-            if (field + 1 < kPendingFields) {
-                moved = _mm256_or_si256(
-                    moved,
-                    _mm256_slli_epi32(_mm256_and_si256(lanes.pending[field + 1][g], symbolMask),
-                                      kTopSymbolShift));
-            }
-            lanes.pending[field][g] =
-                _mm256_blendv_epi8(lanes.pending[field][g], moved, matched[g]);
-        }
+        // A matched lane's next symbols move down a place; a first field
+        // left with its mark alone takes the next field's symbols.
+        const __m256i moved = _mm256_srli_epi32(lanes.pending[0][g], kSymbolBits);
+        const __m256i refill = _mm256_and_si256(matched[g], _mm256_cmpeq_epi32(moved, one));
+        lanes.pending[0][g] =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(lanes.pending[0][g], moved, matched[g]),
+                               lanes.pending[1][g], refill);
+        lanes.pending[1][g] = _mm256_blendv_epi8(lanes.pending[1][g], lanes.pending[2][g], refill);
+        lanes.pending[2][g] =
+            _mm256_blendv_epi8(lanes.pending[2][g], _mm256_set1_epi32(kFieldMark), refill);
         ended[g] = _mm256_cmpeq_epi32(lanes.width[g], one);
         endedMask[g] = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended[g])));
     }
     // The codes of the walks that ended go to the log, and their lanes take
     // new starts, without a branch (walks end too irregularly to predict).
     WORDCODE_EACH_GROUP {
-        lanes::storePacked8(run.loggedItems + cursor.logged, lanes.item[g], endedMask[g]);
+        lanes::storePacked8(run.loggedItems + cursor.logged,
+                            _mm256_srli_epi32(lanes.index[g], kItemShift), endedMask[g]);
         cursor.logged +=
             lanes::storePacked8(run.loggedCodes + cursor.logged, lanes.low[g], endedMask[g]);
         cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask[g]));
