@@ -261,35 +261,30 @@ WORDCODE_AVX2 inline void appendToLog(Run& run, Cursor& cursor, __m256i entries,
     cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
 }
 
-// Each lane's entry and the one after it, as two vectors, by a 64-bit load
-// a lane (a gather instruction is microcoded on some processors with AVX2
-// and takes about twice as long there): lanes 0, 1 and 4, 5 go to one vector, 2, 3 and 6, 7 to the
-// other, so that taking the even and odd words of each 128-bit half sorts them.
-WORDCODE_AVX2 inline void packedPairs8(const std::uint32_t* packed, __m256i index, __m256i& entries,
-                                       __m256i& nextEntries) {
-    const __m128i low = _mm256_castsi256_si128(index);
-    const __m128i high = _mm256_extracti128_si256(index, 1);
-    const std::uint64_t at[4] = {
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)),
-        static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
-        static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)),
-    };
-    __m128i quarters[4];
-    for (std::size_t q = 0; q < 4; ++q) {
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        std::memcpy(&first, packed + (at[q] & 0xFFFFFFFF), sizeof first);
-        std::memcpy(&second, packed + (at[q] >> 32), sizeof second);
-        quarters[q] = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)),
-                                       static_cast<long long>(second), 1);
+// Each lane's entry and the three after it, as four vectors (entries[k]
+// holds each lane's entry k), by a 128-bit load a lane (a gather instruction
+// is microcoded on some processors with AVX2 and takes about twice as long
+// there): lanes j and j + 4 share a vector, and a 4 by 4 transpose of each
+// 128-bit half sorts them.
+WORDCODE_AVX2 inline void packedQuads8(const std::uint32_t* packed, __m256i index,
+                                       __m256i (&entries)[4]) {
+    alignas(32) std::uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    __m256i quads[4];
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at[lane]));
+        const __m128i high =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at[lane + 4]));
+        quads[lane] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
-    const __m256 front = _mm256_castsi256_ps(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[0]), quarters[2], 1));
-    const __m256 back = _mm256_castsi256_ps(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[1]), quarters[3], 1));
-    entries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0x88));
-    nextEntries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0xDD));
+    const __m256i low01 = _mm256_unpacklo_epi32(quads[0], quads[1]);
+    const __m256i high01 = _mm256_unpackhi_epi32(quads[0], quads[1]);
+    const __m256i low23 = _mm256_unpacklo_epi32(quads[2], quads[3]);
+    const __m256i high23 = _mm256_unpackhi_epi32(quads[2], quads[3]);
+    entries[0] = _mm256_unpacklo_epi64(low01, low23);
+    entries[1] = _mm256_unpackhi_epi64(low01, low23);
+    entries[2] = _mm256_unpacklo_epi64(high01, high23);
+    entries[3] = _mm256_unpackhi_epi64(high01, high23);
 }
 
 // The slice of width R by a packed entry: floor(R w / 2^15) =
@@ -317,33 +312,40 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes8& lanes, un
     }
 }
 
-// Two entries of each lane's row a step: the entry and the one after it.
+constexpr unsigned kStepEntries = 4;
+
+// Four entries of each lane's row a step: the entry and the three after it.
 // The value lies in an entry's slice when the width less the slices up to
-// it lies below the distance. A lane that leaves a width of 1 goes straight
-// to entry 41, as every slice of the entries before it is then empty (so the
-// second entry is not taken after the first leaves 1); one that takes a
-// slice of 1 ends there.
+// it lies below the distance. A lane stops at the first entry that leaves a
+// width below max(distance, 2): it found that entry's symbol, or, where the
+// width left is 1, goes straight to entry 41, as every slice of the entries
+// before it is then empty. One that takes a slice of 1 ends there.
 template <bool kDraining>
 WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i bias = _mm256_set1_epi32(static_cast<int>(kSignBias));
-    __m256i packed;
-    __m256i nextPacked;
-    packedPairs8(run.tables.packed, lanes.index, packed, nextPacked);
-    const __m256i slice = sliceOf8(lanes.width, packed);
-    const __m256i rest = _mm256_sub_epi32(lanes.width, slice);
-    const __m256i foundFirst = _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(rest, bias));
-    const __m256i restIsOne = _mm256_cmpeq_epi32(rest, one);
-    const __m256i nextSlice = sliceOf8(rest, nextPacked);
-    const __m256i nextRest = _mm256_sub_epi32(rest, nextSlice);
-    const __m256i foundSecond =
-        _mm256_andnot_si256(_mm256_or_si256(foundFirst, restIsOne),
-                            _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(nextRest, bias)));
-    const __m256i found = _mm256_or_si256(foundFirst, foundSecond);
-    // What the lane found, from whichever entry it was.
-    const __m256i taken = _mm256_blendv_epi8(nextPacked, packed, foundFirst);
-    const __m256i takenSlice = _mm256_blendv_epi8(nextSlice, slice, foundFirst);
-    const __m256i takenRest = _mm256_blendv_epi8(nextRest, rest, foundFirst);
+    __m256i entries[kStepEntries];
+    packedQuads8(run.tables.packed, lanes.index, entries);
+    const __m256i reach =
+        _mm256_max_epi32(lanes.distance, _mm256_set1_epi32(static_cast<int>(kSignBias + 2)));
+    __m256i widths[kStepEntries + 1];
+    __m256i stops[kStepEntries];
+    widths[0] = lanes.width;
+    for (unsigned k = 0; k < kStepEntries; ++k) {
+        widths[k + 1] = _mm256_sub_epi32(widths[k], sliceOf8(widths[k], entries[k]));
+        stops[k] = _mm256_cmpgt_epi32(reach, _mm256_xor_si256(widths[k + 1], bias));
+    }
+    // The first entry the lane stopped at, else the last one.
+    __m256i taken = entries[kStepEntries - 1];
+    __m256i takenWidth = widths[kStepEntries - 1];
+    __m256i takenRest = widths[kStepEntries];
+    for (unsigned k = kStepEntries - 1; k-- > 0;) {
+        taken = _mm256_blendv_epi8(taken, entries[k], stops[k]);
+        takenWidth = _mm256_blendv_epi8(takenWidth, widths[k], stops[k]);
+        takenRest = _mm256_blendv_epi8(takenRest, widths[k + 1], stops[k]);
+    }
+    const __m256i found = _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(takenRest, bias));
+    const __m256i takenSlice = _mm256_sub_epi32(takenWidth, takenRest);
     const __m256i ended = _mm256_and_si256(found, _mm256_cmpeq_epi32(takenSlice, one));
 
     // Each symbol found goes to the log, and the NUL after each last one.
@@ -354,24 +356,23 @@ WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     lanes.at = _mm256_add_epi32(lanes.at, _mm256_and_si256(found, _mm256_set1_epi32(kPlaceStep)));
     const auto endedMask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
 
-    // A lane that found nothing goes on past both entries, or to entry 41
-    // where the width left is 1 (after the first entry, or after the second).
-    const __m256i left = _mm256_blendv_epi8(nextRest, rest, restIsOne);
-    const __m256i toLast = _mm256_or_si256(restIsOne, _mm256_cmpeq_epi32(nextRest, one));
+    // A lane that found nothing goes on past the four entries (the width left
+    // is then 2 or more), or to entry 41 where it stopped with a width of 1.
+    const __m256i toLast = _mm256_cmpeq_epi32(takenRest, one);
     const __m256i nextRow =
         _mm256_and_si256(_mm256_srli_epi32(taken, kNextRowShift - 6), _mm256_set1_epi32(0xFC0));
     const __m256i lastEntry =
         _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(kLaneRowEntries - 1), lanes.index),
                         _mm256_set1_epi32(kTestedEntries));
-    __m256i index =
-        _mm256_blendv_epi8(_mm256_add_epi32(lanes.index, _mm256_set1_epi32(2)), lastEntry, toLast);
+    __m256i index = _mm256_blendv_epi8(
+        _mm256_add_epi32(lanes.index, _mm256_set1_epi32(kStepEntries)), lastEntry, toLast);
     index = _mm256_blendv_epi8(index, nextRow, found);
     if constexpr (kDraining) {
         // Parked lanes step along their row and must stay in it.
         index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
     }
     lanes.index = index;
-    lanes.width = _mm256_blendv_epi8(left, takenSlice, found);
+    lanes.width = _mm256_blendv_epi8(takenRest, takenSlice, found);
     lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, takenRest));
     // The NULs and the refill without a branch: walks end at about one step
     // of a vector in three, too irregularly to predict, and a mispredicted

@@ -36,8 +36,8 @@ struct LaneTables {
     PrefixEntry prefix[kPrefixBlocks];
     // [row * 64 + entry]: bits 0 to 15 twice the weight, 16 to 23 the
     // character, 24 to 29 the next row, 31 set for entry 41, which takes the
-    // whole width left; one more, so that two entries can be read from any.
-    std::uint32_t packed[kLaneRows * kLaneRowEntries + 1];
+    // whole width left; three more, so that four entries can be read from any.
+    std::uint32_t packed[kLaneRows * kLaneRowEntries + 3];
     FirstSymbol first[kSymbolCount];
 };
 
