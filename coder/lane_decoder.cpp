@@ -1,6 +1,7 @@
 #include "lane_decoder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "normalization.h"
@@ -144,6 +145,36 @@ void putInRing(Run& run, const Lane& lane) {
     }
 }
 
+// The kPrefixSymbols characters of an entry whose array text ends at or
+// before its end, in the low bytes of a word: one 8-byte load, as a copy of
+// 6 bytes into a word goes through two stores that a load cannot forward.
+template <typename Entry>
+std::uint64_t charactersOf(const Entry& entry) {
+    constexpr std::size_t kAt = offsetof(Entry, text) + kPrefixSymbols - sizeof(std::uint64_t);
+    static_assert(offsetof(Entry, text) + kPrefixSymbols <= sizeof(Entry) && kAt < sizeof(Entry));
+    std::uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&entry) + kAt, sizeof word);
+    return word >> (8 * (sizeof(std::uint64_t) - kPrefixSymbols));
+}
+
+// Writes the first count (1 to kPrefixSymbols) characters into text: where
+// 8 bytes from it lie in the run's texts, by one store over what they hold
+// (no later text has been written yet: starts are made in order).
+void writePrefix(const Run& run, char* text, std::uint64_t characters, unsigned count) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    if (text + kWord <= run.texts + run.count * run.capacity) {
+        std::uint64_t held = 0;
+        std::memcpy(&held, text, kWord);
+        const std::uint64_t mask = (std::uint64_t{1} << (8 * count)) - 1;
+        held = (held & ~mask) | (characters & mask);
+        std::memcpy(text, &held, kWord);
+        return;
+    }
+    for (unsigned k = 0; k < count; ++k) {
+        text[k] = static_cast<char>(characters >> (8 * k));
+    }
+}
+
 // The start of the next code's walk past the prefix table's symbols, which
 // go straight into its text (the lane's own symbols come after them); a walk
 // that ends at its first symbol is done here. Parked lanes once no code is left.
@@ -156,7 +187,7 @@ Lane startOf(Run& run, std::size_t item) {
     std::uint32_t width = prefix.width;
     unsigned row = prefix.row;
     unsigned symbols = prefix.symbols;
-    const char* characters = prefix.text;
+    std::uint64_t characters = charactersOf(prefix);
     if (symbols == 0) {
         unsigned entry = 0;
         while (code >= run.tables.first[entry].end) {
@@ -172,14 +203,10 @@ Lane startOf(Run& run, std::size_t item) {
         width = first.width;
         row = first.row;
         symbols = 1;
-        characters = first.text;
+        characters = charactersOf(first);
     }
-    // Past the symbols the last one is written again in its own place; past
-    // the capacity the NUL written at the end overwrites them.
-    const unsigned lastPlace = std::min(symbols, run.capacity) - 1;
-    for (unsigned k = 0; k < kPrefixSymbols; ++k) {
-        text[std::min(k, lastPlace)] = characters[k];
-    }
+    // Past the capacity the NUL written at the end overwrites the last one.
+    writePrefix(run, text, characters, std::min(symbols, run.capacity));
     return Lane{width, (width - (code - base)) ^ kSignBias, row * kLaneRowEntries,
                 (place + symbols) << kPlaceShift, (place + run.capacity - 1) << kPlaceShift};
 }
@@ -196,8 +223,10 @@ void fillRing(Run& run) {
         }
         const std::size_t item = run.next++;
         if (item + kPrefetchAhead < run.count) {
+            // The prefix entry, and the text, which startOf reads before it writes.
             __builtin_prefetch(
                 &run.tables.prefix[run.codes[item + kPrefetchAhead] >> kPrefixBlockShift]);
+            __builtin_prefetch(run.texts + (item + kPrefetchAhead) * run.capacity, 1);
         }
         const Lane lane = startOf(run, item);
         if (lane.distance != kSignBias) {
@@ -261,47 +290,55 @@ WORDCODE_AVX2 inline void appendToLog(Run& run, Cursor& cursor, __m256i entries,
     cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
 }
 
-// Each lane's entry and the one after it, as two vectors, by a 64-bit load
-// a lane (a gather instruction is microcoded on some processors with AVX2
-// and takes about twice as long there): lanes 0, 1 and 4, 5 go to one vector, 2, 3 and 6, 7 to the
-// other, so that taking the even and odd words of each 128-bit half sorts them.
-WORDCODE_AVX2 inline void packedPairs8(const std::uint32_t* packed, __m256i index, __m256i& entries,
-                                       __m256i& nextEntries) {
-    const __m128i low = _mm256_castsi256_si128(index);
-    const __m128i high = _mm256_extracti128_si256(index, 1);
-    const std::uint64_t at[4] = {
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)),
-        static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
-        static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)),
-    };
-    __m128i quarters[4];
-    for (std::size_t q = 0; q < 4; ++q) {
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        std::memcpy(&first, packed + (at[q] & 0xFFFFFFFF), sizeof first);
-        std::memcpy(&second, packed + (at[q] >> 32), sizeof second);
-        quarters[q] = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)),
-                                       static_cast<long long>(second), 1);
+// Each lane's entry and the three after it, as four vectors (entries[k]
+// holds each lane's entry k), by a 128-bit load a lane (a gather instruction
+// is microcoded on some processors with AVX2 and takes about twice as long
+// there): lanes j and j + 4 share a vector, and a 4 by 4 transpose of each
+// 128-bit half sorts them.
+WORDCODE_AVX2 inline void packedQuads8(const std::uint32_t* packed, __m256i index,
+                                       __m256i (&entries)[4]) {
+    alignas(32) std::uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    __m256i quads[4];
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at[lane]));
+        const __m128i high =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at[lane + 4]));
+        quads[lane] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
-    const __m256 front = _mm256_castsi256_ps(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[0]), quarters[2], 1));
-    const __m256 back = _mm256_castsi256_ps(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(quarters[1]), quarters[3], 1));
-    entries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0x88));
-    nextEntries = _mm256_castps_si256(_mm256_shuffle_ps(front, back, 0xDD));
+    const __m256i low01 = _mm256_unpacklo_epi32(quads[0], quads[1]);
+    const __m256i high01 = _mm256_unpackhi_epi32(quads[0], quads[1]);
+    const __m256i low23 = _mm256_unpacklo_epi32(quads[2], quads[3]);
+    const __m256i high23 = _mm256_unpackhi_epi32(quads[2], quads[3]);
+    entries[0] = _mm256_unpacklo_epi64(low01, low23);
+    entries[1] = _mm256_unpackhi_epi64(low01, low23);
+    entries[2] = _mm256_unpacklo_epi64(high01, high23);
+    entries[3] = _mm256_unpackhi_epi64(high01, high23);
 }
 
-// The slice of width R by a packed entry: floor(R w / 2^15) =
-// (R >> 16) 2w + ((R & 0xFFFF) 2w >> 16), at least 1 while R is 2 or more;
-// entry 41 takes all of R.
-WORDCODE_AVX2 inline __m256i sliceOf8(__m256i width, __m256i packed) {
-    const __m256i twiceWeight = _mm256_and_si256(packed, _mm256_set1_epi32(kWeightMask));
-    const __m256i low = _mm256_mulhi_epu16(width, twiceWeight);
-    const __m256i high = _mm256_mullo_epi32(_mm256_srli_epi32(width, 16), twiceWeight);
+// b where mask's sign bit is set, else a: the float blend reads a lane's
+// sign bit alone (a compare's mask, or bit 31 of a packed entry), where the
+// byte blend reads every byte's.
+WORDCODE_AVX2 inline __m256i select8(__m256i a, __m256i b, __m256i mask) {
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                                _mm256_castsi256_ps(mask)));
+}
+
+// What is left of width R past a packed entry's slice floor(R w / 2^15) =
+// (R >> 16) 2w + ((R & 0xFFFF) 2w >> 16), the slice at least 1 while R is 2
+// or more. With 2w in both 16-bit halves of a lane, mulhi_epu16 gives the
+// second term in the low half and the first's high 16 bits in the high
+// half, mullo_epi16 the first's low 16 bits in its high half: short
+// multiplies, of less latency than one of 32 bits after a shift. Entry 41,
+// which takes all of R, is left to the caller.
+WORDCODE_AVX2 inline __m256i restPast8(__m256i width, __m256i packed) {
+    const __m256i twiceWeights = _mm256_shuffle_epi8(
+        packed, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4,
+                                 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    const __m256i high = _mm256_mulhi_epu16(width, twiceWeights);
+    const __m256i low = _mm256_srli_epi32(_mm256_mullo_epi16(width, twiceWeights), 16);
     const __m256i slice = _mm256_max_epu32(_mm256_add_epi32(high, low), _mm256_set1_epi32(1));
-    return _mm256_castps_si256(_mm256_blendv_ps(
-        _mm256_castsi256_ps(slice), _mm256_castsi256_ps(width), _mm256_castsi256_ps(packed)));
+    return _mm256_sub_epi32(width, slice);
 }
 
 // The lanes of mask take the next starts of the ring.
@@ -313,37 +350,49 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes8& lanes, un
     __m256i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
     for (unsigned field = 0; field < 5; ++field) {
         const __m256i fresh = _mm256_permutevar8x32_epi32(load8(run.ring[field] + at), order);
-        *fields[field] = _mm256_blendv_epi8(*fields[field], fresh, chosen);
+        *fields[field] = select8(*fields[field], fresh, chosen);
     }
 }
 
-// Two entries of each lane's row a step: the entry and the one after it.
+constexpr unsigned kStepEntries = 4;
+
+// Four entries of each lane's row a step: the entry and the three after it.
 // The value lies in an entry's slice when the width less the slices up to
-// it lies below the distance. A lane that leaves a width of 1 goes straight
-// to entry 41, as every slice of the entries before it is then empty (so the
-// second entry is not taken after the first leaves 1); one that takes a
-// slice of 1 ends there.
+// it lies below the distance. A lane stops at the first entry that leaves a
+// width below max(distance, 2): it found that entry's symbol, or, where the
+// width left is 1, goes straight to entry 41, as every slice of the entries
+// before it is then empty. One that takes a slice of 1 ends there.
 template <bool kDraining>
 WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i bias = _mm256_set1_epi32(static_cast<int>(kSignBias));
-    __m256i packed;
-    __m256i nextPacked;
-    packedPairs8(run.tables.packed, lanes.index, packed, nextPacked);
-    const __m256i slice = sliceOf8(lanes.width, packed);
-    const __m256i rest = _mm256_sub_epi32(lanes.width, slice);
-    const __m256i foundFirst = _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(rest, bias));
-    const __m256i restIsOne = _mm256_cmpeq_epi32(rest, one);
-    const __m256i nextSlice = sliceOf8(rest, nextPacked);
-    const __m256i nextRest = _mm256_sub_epi32(rest, nextSlice);
-    const __m256i foundSecond =
-        _mm256_andnot_si256(_mm256_or_si256(foundFirst, restIsOne),
-                            _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(nextRest, bias)));
-    const __m256i found = _mm256_or_si256(foundFirst, foundSecond);
-    // What the lane found, from whichever entry it was.
-    const __m256i taken = _mm256_blendv_epi8(nextPacked, packed, foundFirst);
-    const __m256i takenSlice = _mm256_blendv_epi8(nextSlice, slice, foundFirst);
-    const __m256i takenRest = _mm256_blendv_epi8(nextRest, rest, foundFirst);
+    __m256i entries[kStepEntries];
+    packedQuads8(run.tables.packed, lanes.index, entries);
+    const __m256i reach =
+        _mm256_max_epi32(lanes.distance, _mm256_set1_epi32(static_cast<int>(kSignBias + 2)));
+    // widths[k] is the width at entry k, rests[k] what is left past it:
+    // the next width, but 0 at entry 41, which takes the whole width, a
+    // blend kept off the chain of widths (none is read past entry 41).
+    __m256i widths[kStepEntries + 1];
+    __m256i rests[kStepEntries];
+    __m256i stops[kStepEntries];
+    widths[0] = lanes.width;
+    for (unsigned k = 0; k < kStepEntries; ++k) {
+        widths[k + 1] = restPast8(widths[k], entries[k]);
+        rests[k] = select8(widths[k + 1], _mm256_setzero_si256(), entries[k]);
+        stops[k] = _mm256_cmpgt_epi32(reach, _mm256_xor_si256(rests[k], bias));
+    }
+    // The first entry the lane stopped at, else the last one.
+    __m256i taken = entries[kStepEntries - 1];
+    __m256i takenWidth = widths[kStepEntries - 1];
+    __m256i takenRest = rests[kStepEntries - 1];
+    for (unsigned k = kStepEntries - 1; k-- > 0;) {
+        taken = select8(taken, entries[k], stops[k]);
+        takenWidth = select8(takenWidth, widths[k], stops[k]);
+        takenRest = select8(takenRest, rests[k], stops[k]);
+    }
+    const __m256i found = _mm256_cmpgt_epi32(lanes.distance, _mm256_xor_si256(takenRest, bias));
+    const __m256i takenSlice = _mm256_sub_epi32(takenWidth, takenRest);
     const __m256i ended = _mm256_and_si256(found, _mm256_cmpeq_epi32(takenSlice, one));
 
     // Each symbol found goes to the log, and the NUL after each last one.
@@ -354,24 +403,23 @@ WORDCODE_AVX2 inline void stepLanes8(Run& run, Cursor& cursor, Lanes8& lanes) {
     lanes.at = _mm256_add_epi32(lanes.at, _mm256_and_si256(found, _mm256_set1_epi32(kPlaceStep)));
     const auto endedMask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended)));
 
-    // A lane that found nothing goes on past both entries, or to entry 41
-    // where the width left is 1 (after the first entry, or after the second).
-    const __m256i left = _mm256_blendv_epi8(nextRest, rest, restIsOne);
-    const __m256i toLast = _mm256_or_si256(restIsOne, _mm256_cmpeq_epi32(nextRest, one));
+    // A lane that found nothing goes on past the four entries (the width left
+    // is then 2 or more), or to entry 41 where it stopped with a width of 1.
+    const __m256i toLast = _mm256_cmpeq_epi32(takenRest, one);
     const __m256i nextRow =
         _mm256_and_si256(_mm256_srli_epi32(taken, kNextRowShift - 6), _mm256_set1_epi32(0xFC0));
     const __m256i lastEntry =
         _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(kLaneRowEntries - 1), lanes.index),
                         _mm256_set1_epi32(kTestedEntries));
     __m256i index =
-        _mm256_blendv_epi8(_mm256_add_epi32(lanes.index, _mm256_set1_epi32(2)), lastEntry, toLast);
-    index = _mm256_blendv_epi8(index, nextRow, found);
+        select8(_mm256_add_epi32(lanes.index, _mm256_set1_epi32(kStepEntries)), lastEntry, toLast);
+    index = select8(index, nextRow, found);
     if constexpr (kDraining) {
         // Parked lanes step along their row and must stay in it.
         index = _mm256_min_epu32(index, _mm256_set1_epi32(kLaneRows * kLaneRowEntries - 1));
     }
     lanes.index = index;
-    lanes.width = _mm256_blendv_epi8(left, takenSlice, found);
+    lanes.width = select8(takenRest, takenSlice, found);
     lanes.distance = _mm256_sub_epi32(lanes.distance, _mm256_and_si256(found, takenRest));
     // The NULs and the refill without a branch: walks end at about one step
     // of a vector in three, too irregularly to predict, and a mispredicted
