@@ -32,11 +32,17 @@ struct FirstSymbol {
     char text[kPrefixSymbols];  // the character, repeated
 };
 
+// A packed entry: bits 0 to 15 twice the weight, 16 to 23 the character,
+// 24 to 29 the next row (the symbol's index), 31 set for entry 41, which
+// takes the whole width left.
+inline constexpr unsigned kCharacterShift = 16;
+inline constexpr unsigned kNextRowShift = 24;
+inline constexpr std::uint32_t kWholeRest = 0x80000000;
+
 struct LaneTables {
     PrefixEntry prefix[kPrefixBlocks];
-    // [row * 64 + entry]: bits 0 to 15 twice the weight, 16 to 23 the
-    // character, 24 to 29 the next row, 31 set for entry 41, which takes the
-    // whole width left; three more, so that four entries can be read from any.
+    // [row * 64 + entry], packed; three more, so that four entries can be
+    // read from any.
     std::uint32_t packed[kLaneRows * kLaneRowEntries + 3];
     FirstSymbol first[kSymbolCount];
 };

@@ -15,7 +15,8 @@ namespace wordcode {
 void buildTripleTable(const ContextTable& table, const FastTables& fast, TripleEntry* triples) {
     for (unsigned first = 0; first < kSymbolCount; ++first) {
         for (unsigned second = 0; second < kSymbolCount; ++second) {
-            TripleEntry* const thirds = triples + (first * kSymbolCount + second) * kSymbolCount;
+            TripleEntry* const thirds =
+                triples + (std::size_t{first} * kSymbolCount + second) * kSymbolCount;
             // Widths below 2^32: the first symbol's is, as entry 0 takes some of the whole.
             std::uint64_t width = fast.pairWidth[first][second];
             std::uint64_t start = fast.pairBase[first][second];
@@ -45,7 +46,7 @@ void buildTripleTable(const ContextTable& table, const FastTables& fast, TripleE
 
 namespace {
 
-using lanes::kNextRowShift;
+using lanes::select8;
 
 // A lane holds the symbols of its word past the first three in its pending
 // fields, five of 6 bits to a field, the next one lowest; the zeros past the
@@ -317,14 +318,15 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
     for (unsigned e = 0; e < kStepEntries; ++e) {
         WORDCODE_EACH_GROUP {
             const __m256i entry = entries[e][g];
-            const __m256i slice = lanes::sliceOf8(width[g], entry);
-            const __m256i rest = _mm256_sub_epi32(width[g], slice);
+            const __m256i rest = lanes::restPast8(width[g], entry);
+            const __m256i slice = _mm256_sub_epi32(width[g], rest);
             const __m256i wantedHere =
                 _mm256_cmpeq_epi32(_mm256_and_si256(entry, rowMask), wantedRow[g]);
             const __m256i match = _mm256_and_si256(wantedHere, active[g]);
             const __m256i passes = _mm256_andnot_si256(wantedHere, active[g]);
             low[g] = _mm256_add_epi32(low[g], _mm256_and_si256(passes, slice));
-            kept[g] = _mm256_blendv_epi8(kept[g], slice, match);
+            // Entry 41 keeps all the width; no lane passes it.
+            kept[g] = select8(kept[g], select8(slice, width[g], entry), match);
             matched[g] = _mm256_or_si256(matched[g], match);
             // A lane that passes the entry with a width of 1 left stops with it.
             active[g] = _mm256_andnot_si256(_mm256_cmpeq_epi32(rest, one), passes);
@@ -334,13 +336,12 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
     unsigned endedMask[kGroups];
     __m256i ended[kGroups];
     WORDCODE_EACH_GROUP {
-        lanes.width[g] = _mm256_blendv_epi8(kept[g], width[g], active[g]);
+        lanes.width[g] = select8(kept[g], width[g], active[g]);
         lanes.low[g] = low[g];
-        __m256i index =
-            _mm256_blendv_epi8(_mm256_add_epi32(lanes.index[g], _mm256_set1_epi32(kStepEntries)),
-                               _mm256_or_si256(_mm256_andnot_si256(entryMask, lanes.index[g]),
-                                               _mm256_slli_epi32(wanted[g], 6)),
-                               matched[g]);
+        __m256i index = select8(_mm256_add_epi32(lanes.index[g], _mm256_set1_epi32(kStepEntries)),
+                                _mm256_or_si256(_mm256_andnot_si256(entryMask, lanes.index[g]),
+                                                _mm256_slli_epi32(wanted[g], 6)),
+                                matched[g]);
         if constexpr (kDraining) {
             // Parked lanes step along their row and must stay in it; the
             // others' places lie below theirs.
@@ -354,11 +355,9 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
         const __m256i moved = _mm256_srli_epi32(lanes.pending[0][g], kSymbolBits);
         const __m256i refill = _mm256_and_si256(matched[g], _mm256_cmpeq_epi32(moved, one));
         lanes.pending[0][g] =
-            _mm256_blendv_epi8(_mm256_blendv_epi8(lanes.pending[0][g], moved, matched[g]),
-                               lanes.pending[1][g], refill);
-        lanes.pending[1][g] = _mm256_blendv_epi8(lanes.pending[1][g], lanes.pending[2][g], refill);
-        lanes.pending[2][g] =
-            _mm256_blendv_epi8(lanes.pending[2][g], _mm256_set1_epi32(kFieldMark), refill);
+            select8(select8(lanes.pending[0][g], moved, matched[g]), lanes.pending[1][g], refill);
+        lanes.pending[1][g] = select8(lanes.pending[1][g], lanes.pending[2][g], refill);
+        lanes.pending[2][g] = select8(lanes.pending[2][g], _mm256_set1_epi32(kFieldMark), refill);
         ended[g] = _mm256_cmpeq_epi32(lanes.width[g], one);
         endedMask[g] = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ended[g])));
     }
