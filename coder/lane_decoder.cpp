@@ -54,9 +54,7 @@ bool lanesTakeCapacity(unsigned capacity) {
 
 namespace {
 
-using lanes::packedQuads8;
-using lanes::restPast8;
-using lanes::select8;
+using namespace lanes;  // the AVX2 pieces the lane coders share
 
 // The twice-weight of a packed entry, in its low 16 bits.
 constexpr std::uint32_t kWeightMask = 0xFFFF;
@@ -83,19 +81,6 @@ constexpr std::uint32_t kSignBias = 0x80000000;
 constexpr Lane kParkedLane{2, kSignBias, kParkingRow* kLaneRowEntries, 0, 0};
 constexpr unsigned kPlaceShift = 8;
 constexpr std::uint32_t kPlaceStep = 1U << kPlaceShift;
-
-// Lanes take their codes from a ring of starts made well ahead, field by
-// field, so that a vector load takes the next ones into the lanes that
-// ended: the scalar stores that made them are long done by then. The first
-// kRingSpill entries are kept again past the end, so that a load may cross it.
-constexpr std::size_t kRingEntries = 256;
-constexpr std::size_t kRingSpill = 16;
-constexpr std::size_t kRingLow = 96;    // fewer starts ready than this: make more
-constexpr std::size_t kRingFull = 224;  // then made up to this
-
-// The log of one run: flushed into the texts before it can overflow.
-constexpr std::size_t kLogEntries = 4096;
-constexpr std::size_t kLogRoom = 256;  // more than one step of every lane can add
 
 struct Run {
     // The log and the ring are left uninitialised: only what is written is read.
@@ -249,7 +234,7 @@ struct Lanes8 {
 };
 
 WORDCODE_AVX2 inline void appendToLog(Run& run, Cursor& cursor, __m256i entries, unsigned mask) {
-    cursor.logged += lanes::storePacked8(run.log + cursor.logged, entries, mask);
+    cursor.logged += storePacked8(run.log + cursor.logged, entries, mask);
 }
 
 // The lanes of mask take the next starts of the ring.
@@ -259,7 +244,7 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes8& lanes, un
     cursor.taken += static_cast<unsigned>(__builtin_popcount(mask));
     __m256i* fields[5] = {&lanes.width, &lanes.distance, &lanes.index, &lanes.at, &lanes.last};
     for (unsigned field = 0; field < 5; ++field) {
-        *fields[field] = lanes::takeInto8(*fields[field], run.ring[field] + at, mask, chosen);
+        *fields[field] = takeInto8(*fields[field], run.ring[field] + at, mask, chosen);
     }
 }
 

@@ -46,7 +46,7 @@ void buildTripleTable(const ContextTable& table, const FastTables& fast, TripleE
 
 namespace {
 
-using lanes::select8;
+using namespace lanes;  // the AVX2 pieces the lane coders share
 
 // A lane holds the symbols of its word past the first three in its pending
 // fields, five of 6 bits to a field, the next one lowest; the zeros past the
@@ -87,14 +87,6 @@ constexpr Lane kParkedLane{0xFFFFFFFF,
                            kParkedItem << kItemShift | kParkingRow * kLaneRowEntries,
                            {kFieldMark | kNoSymbol, kFieldMark, kFieldMark}};
 
-// The ring of starts, as the lane decoder's: made well ahead, field by
-// field, its first kRingSpill entries kept again past its end.
-constexpr std::size_t kRingEntries = 256;
-constexpr std::size_t kRingSpill = 16;
-constexpr std::size_t kRingLow = 96;
-constexpr std::size_t kRingFull = 224;
-constexpr std::size_t kLogEntries = 4096;
-constexpr std::size_t kLogRoom = 256;
 // A run's places lie below the parked lanes' one.
 constexpr std::size_t kRunWords = kParkedItem;
 
@@ -268,7 +260,7 @@ WORDCODE_AVX2 inline void takeStarts(Run& run, Cursor& cursor, Lanes& lanes, uns
     __m256i* fields[kLaneFields] = {lanes.width,      lanes.low,        lanes.index,
                                     lanes.pending[0], lanes.pending[1], lanes.pending[2]};
     for (unsigned field = 0; field < kLaneFields; ++field) {
-        fields[field][g] = lanes::takeInto8(fields[field][g], run.ring[field] + at, mask, chosen);
+        fields[field][g] = takeInto8(fields[field][g], run.ring[field] + at, mask, chosen);
     }
 }
 
@@ -302,8 +294,8 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
     __m256i kept[kGroups];  // the width a stopped lane keeps
     WORDCODE_EACH_GROUP {
         __m256i quads[kStepEntries];
-        lanes::packedQuads8(run.tables.packed,
-                            _mm256_and_si256(lanes.index[g], _mm256_set1_epi32(kEntryMask)), quads);
+        packedQuads8(run.tables.packed,
+                     _mm256_and_si256(lanes.index[g], _mm256_set1_epi32(kEntryMask)), quads);
         for (unsigned e = 0; e < kStepEntries; ++e) {
             entries[e][g] = quads[e];
         }
@@ -318,7 +310,7 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
     for (unsigned e = 0; e < kStepEntries; ++e) {
         WORDCODE_EACH_GROUP {
             const __m256i entry = entries[e][g];
-            const __m256i rest = lanes::restPast8(width[g], entry);
+            const __m256i rest = restPast8(width[g], entry);
             const __m256i slice = _mm256_sub_epi32(width[g], rest);
             const __m256i wantedHere =
                 _mm256_cmpeq_epi32(_mm256_and_si256(entry, rowMask), wantedRow[g]);
@@ -364,10 +356,9 @@ WORDCODE_AVX2 inline void stepLanes(Run& run, Cursor& cursor, Lanes& lanes) {
     // The codes of the walks that ended go to the log, and their lanes take
     // new starts, without a branch (walks end too irregularly to predict).
     WORDCODE_EACH_GROUP {
-        lanes::storePacked8(run.loggedItems + cursor.logged,
-                            _mm256_srli_epi32(lanes.index[g], kItemShift), endedMask[g]);
-        cursor.logged +=
-            lanes::storePacked8(run.loggedCodes + cursor.logged, lanes.low[g], endedMask[g]);
+        storePacked8(run.loggedItems + cursor.logged, _mm256_srli_epi32(lanes.index[g], kItemShift),
+                     endedMask[g]);
+        cursor.logged += storePacked8(run.loggedCodes + cursor.logged, lanes.low[g], endedMask[g]);
         cursor.ended += static_cast<unsigned>(__builtin_popcount(endedMask[g]));
         takeStarts(run, cursor, lanes, g, endedMask[g], ended[g]);
     }

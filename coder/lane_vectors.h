@@ -15,6 +15,19 @@ namespace wordcode::lanes {
 
 #define WORDCODE_AVX2 __attribute__((target("avx2,popcnt")))
 
+// Lanes take their work from a ring of starts made well ahead, field by
+// field, so that a vector load takes the next ones into the lanes that
+// ended: the scalar stores that made them are long done by then. The first
+// kRingSpill entries are kept again past the end, so that a load may cross it.
+inline constexpr std::size_t kRingEntries = 256;
+inline constexpr std::size_t kRingSpill = 16;
+inline constexpr std::size_t kRingLow = 96;    // fewer starts ready than this: make more
+inline constexpr std::size_t kRingFull = 224;  // then made up to this
+
+// The log of what the lanes found in one run: flushed before it can overflow.
+inline constexpr std::size_t kLogEntries = 4096;
+inline constexpr std::size_t kLogRoom = 256;  // more than one step of every lane can add
+
 // For each 8-bit mask, where each lane's entry comes from: packing the lanes
 // it names to the front (compress), or spreading the first entries to the
 // lanes it names (expand).
