@@ -135,8 +135,8 @@ void putInRing(Run& run, const Lane& lane) {
     }
 }
 
-// The scalar walk from a state after at least two symbols, for a word
-// longer than a lane holds; read points at the next symbol's byte.
+// The scalar walk from the state after a word's first three symbols, for a
+// word longer than a lane holds; read points at the next symbol's byte.
 std::uint32_t walkOn(const FastTables& fast, const unsigned char* read, unsigned previous,
                      std::uint64_t width, std::uint32_t low) {
     while (width > 1) {
@@ -148,9 +148,6 @@ std::uint32_t walkOn(const FastTables& fast, const unsigned char* read, unsigned
     return low;
 }
 
-// The start of a word's walk in a lane, past its first two symbols, whose
-// interval is looked up; a walk that ends there, or a word longer than a
-// lane holds, is coded here. Parked lanes once no word is left.
 // The place of a word's first three symbols in the triple table; read is
 // left at the fourth symbol's byte. Each byte is read only once the ones
 // before it are known not to be the NUL; read stays on the NUL once it is there.
@@ -170,6 +167,9 @@ struct Opened {
     const unsigned char* rest;
 };
 
+// The start of a word's walk in a lane, past its first three symbols, whose
+// interval is looked up; a walk that ends there, or a word longer than a
+// lane holds, is coded here, and gives a parked lane, which is not started.
 Lane startOf(Run& run, std::size_t item, const Opened& opened) {
     const FastTables& fast = run.fast;
     const unsigned triple = opened.triple;

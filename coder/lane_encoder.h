@@ -1,7 +1,7 @@
 // Encoding in vector lanes: the first three symbols' interval is looked up,
 // and the rest of each word's walk runs in one lane, which holds the word's
-// next symbols and takes one entry of its own row a step until it meets the
-// entry of the symbol it wants, whatever the other lanes do. A lane whose
+// next symbols and takes four entries of its own row a step until it meets
+// the entry of the symbol it wants, whatever the other lanes do. A lane whose
 // walk ends takes the next word. Built with function target attributes on
 // x86-64 alone, as the lane decoder is, over the same row table.
 #pragma once
