@@ -41,9 +41,9 @@ struct BatchCoder::Tables {
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
 
-    // The lane tables, built by the first decode on a vector path that needs
-    // them; null while another thread builds them, or where there was no room
-    // for them: that decode takes the portable path.
+    // The lane tables, built by the first encode or decode on a vector path
+    // that needs them; null while another thread builds them, or where there
+    // was no room for them: that call takes the portable path.
     const VectorTables* laneTables() const;
     // Decodes on the coder's vector path; false where it has none, or none
     // for this capacity, or its tables are not ready.
