@@ -116,14 +116,8 @@ void flushLog(Run& run) {
 }
 
 void putInRing(Run& run, const Lane& lane) {
-    const std::size_t at = run.made++ % kRingEntries;
-    const std::uint32_t fields[5] = {lane.width, lane.distance, lane.index, lane.at, lane.last};
-    for (unsigned field = 0; field < 5; ++field) {
-        run.ring[field][at] = fields[field];
-        if (at < kRingSpill) {
-            run.ring[field][kRingEntries + at] = fields[field];
-        }
-    }
+    writeStart(run.ring, run.made++ % kRingEntries,
+               {lane.width, lane.distance, lane.index, lane.at, lane.last});
 }
 
 // The kPrefixSymbols characters of an entry whose array text ends at or
@@ -216,14 +210,6 @@ void fillRing(Run& run) {
         }
     }
 }
-
-// The counters a step moves, kept apart from the run so that they stay in
-// registers through the steps.
-struct Cursor {
-    std::size_t logged;
-    std::size_t taken;
-    std::size_t ended;
-};
 
 struct Lanes8 {
     __m256i width;

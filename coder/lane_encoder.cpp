@@ -124,15 +124,9 @@ void flushLog(Run& run, std::size_t logged) {
 }
 
 void putInRing(Run& run, const Lane& lane) {
-    const std::size_t at = run.made++ % kRingEntries;
-    const std::uint32_t fields[kLaneFields] = {lane.width,      lane.low,        lane.index,
-                                               lane.pending[0], lane.pending[1], lane.pending[2]};
-    for (unsigned field = 0; field < kLaneFields; ++field) {
-        run.ring[field][at] = fields[field];
-        if (at < kRingSpill) {
-            run.ring[field][kRingEntries + at] = fields[field];
-        }
-    }
+    writeStart(
+        run.ring, run.made++ % kRingEntries,
+        {lane.width, lane.low, lane.index, lane.pending[0], lane.pending[1], lane.pending[2]});
 }
 
 // The scalar walk from the state after a word's first three symbols, for a
@@ -232,12 +226,6 @@ void fillRing(Run& run) {
         run.next = first + opening;
     }
 }
-
-struct Cursor {
-    std::size_t logged;
-    std::size_t taken;
-    std::size_t ended;
-};
 
 // The lanes in kGroups vectors of 8, field by field: each step works on all
 // the groups at once, operation by operation, so that the processor finds

@@ -24,6 +24,27 @@ inline constexpr std::size_t kRingSpill = 16;
 inline constexpr std::size_t kRingLow = 96;    // fewer starts ready than this: make more
 inline constexpr std::size_t kRingFull = 224;  // then made up to this
 
+// Writes a start's fields into place at of the ring's row for each field,
+// and again past the rows' end where a load may cross it.
+template <std::size_t kFields>
+inline void writeStart(std::uint32_t (&ring)[kFields][kRingEntries + kRingSpill], std::size_t at,
+                       const std::uint32_t (&fields)[kFields]) {
+    for (std::size_t field = 0; field < kFields; ++field) {
+        ring[field][at] = fields[field];
+        if (at < kRingSpill) {
+            ring[field][kRingEntries + at] = fields[field];
+        }
+    }
+}
+
+// The counters a step moves, kept apart from the run so that they stay in
+// registers through the steps.
+struct Cursor {
+    std::size_t logged;
+    std::size_t taken;
+    std::size_t ended;
+};
+
 // The log of what the lanes found in one run: flushed before it can overflow.
 inline constexpr std::size_t kLogEntries = 4096;
 inline constexpr std::size_t kLogRoom = 256;  // more than one step of every lane can add
