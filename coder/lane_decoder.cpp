@@ -56,8 +56,6 @@ namespace {
 
 using namespace lanes;  // the AVX2 pieces the lane coders share
 
-// The twice-weight of a packed entry, in its low 16 bits.
-constexpr std::uint32_t kWeightMask = 0xFFFF;
 // Every place in a run of texts, shifted left by 8 so that a log entry holds
 // a character below it, stays below 2^32: runs are cut so that their texts
 // and a walk's length past the last one lie below 2^24 bytes.
@@ -349,13 +347,10 @@ WORDCODE_AVX2 void decodeRunAvx2(Run& run) {
 
 // The same steps in 16 lanes with AVX-512: mask registers instead of
 // blends, and compress and expand instructions instead of permutations.
-// g++ 12 warns of the undefined vectors its own intrinsics start from, and
-// without optimization its gather macros pass their all-ones mask as a
-// signed short.
+// g++ 12 warns of the undefined vectors its own intrinsics start from.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
 #endif
 #define WORDCODE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,popcnt")))
 
@@ -380,45 +375,102 @@ WORDCODE_AVX512 inline void takeStarts16(Run& run, Cursor& cursor, Lanes16& lane
 
 WORDCODE_AVX512 inline void appendToLog16(Run& run, Cursor& cursor, __m512i entries,
                                           __mmask16 mask) {
+    // A compress into a register and a whole store: the compress that
+    // stores is microcoded and many times slower on some processors.
     _mm512_storeu_si512(run.log + cursor.logged, _mm512_maskz_compress_epi32(mask, entries));
     cursor.logged += static_cast<unsigned>(__builtin_popcount(mask));
 }
 
+// As packedQuads8, in 16 lanes: lanes j, j + 4, j + 8 and j + 12 share a
+// vector, and a 4 by 4 transpose of each 128-bit quarter sorts them.
+WORDCODE_AVX512 inline void packedQuads16(const std::uint32_t* packed, __m512i index,
+                                          __m512i (&entries)[4]) {
+    alignas(64) std::uint32_t at[16];
+    _mm512_store_si512(at, index);
+    __m512i quads[4];
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        const auto quad = [&](std::size_t of) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at[of]));
+        };
+        __m512i vector = _mm512_castsi128_si512(quad(lane));
+        vector = _mm512_inserti32x4(vector, quad(lane + 4), 1);
+        vector = _mm512_inserti32x4(vector, quad(lane + 8), 2);
+        quads[lane] = _mm512_inserti32x4(vector, quad(lane + 12), 3);
+    }
+    const __m512i low01 = _mm512_unpacklo_epi32(quads[0], quads[1]);
+    const __m512i high01 = _mm512_unpackhi_epi32(quads[0], quads[1]);
+    const __m512i low23 = _mm512_unpacklo_epi32(quads[2], quads[3]);
+    const __m512i high23 = _mm512_unpackhi_epi32(quads[2], quads[3]);
+    entries[0] = _mm512_unpacklo_epi64(low01, low23);
+    entries[1] = _mm512_unpackhi_epi64(low01, low23);
+    entries[2] = _mm512_unpacklo_epi64(high01, high23);
+    entries[3] = _mm512_unpackhi_epi64(high01, high23);
+}
+
+// As restPast8, in 16 lanes.
+WORDCODE_AVX512 inline __m512i restPast16(__m512i width, __m512i packed) {
+    const __m512i twiceWeights = _mm512_shuffle_epi8(
+        packed,
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13)));
+    const __m512i high = _mm512_mulhi_epu16(width, twiceWeights);
+    const __m512i low = _mm512_srli_epi32(_mm512_mullo_epi16(width, twiceWeights), 16);
+    const __m512i slice = _mm512_max_epu32(_mm512_add_epi32(high, low), _mm512_set1_epi32(1));
+    return _mm512_sub_epi32(width, slice);
+}
+
+// The steps of stepLanes8, with a mask register for each vector mask.
 template <bool kDraining>
 WORDCODE_AVX512 inline void stepLanes16(Run& run, Cursor& cursor, Lanes16& lanes) {
     const __m512i one = _mm512_set1_epi32(1);
-    const __m512i packed = _mm512_i32gather_epi32(lanes.index, run.tables.packed, 4);
-    const __m512i twiceWeight = _mm512_and_si512(packed, _mm512_set1_epi32(kWeightMask));
-    const __m512i low = _mm512_mulhi_epu16(lanes.width, twiceWeight);
-    const __m512i high = _mm512_mullo_epi32(_mm512_srli_epi32(lanes.width, 16), twiceWeight);
-    __m512i slice = _mm512_max_epu32(_mm512_add_epi32(high, low), one);
-    const __mmask16 wholeRest = _mm512_cmplt_epi32_mask(packed, _mm512_setzero_si512());
-    slice = _mm512_mask_mov_epi32(slice, wholeRest, lanes.width);
-    const __m512i rest = _mm512_sub_epi32(lanes.width, slice);
-    const __mmask16 found = _mm512_cmpgt_epi32_mask(
-        lanes.distance, _mm512_xor_si512(rest, _mm512_set1_epi32(static_cast<int>(kSignBias))));
-    const __mmask16 ended = found & _mm512_cmpeq_epi32_mask(slice, one);
+    const __m512i bias = _mm512_set1_epi32(static_cast<int>(kSignBias));
+    __m512i entries[kStepEntries];
+    packedQuads16(run.tables.packed, lanes.index, entries);
+    const __m512i reach =
+        _mm512_max_epi32(lanes.distance, _mm512_set1_epi32(static_cast<int>(kSignBias + 2)));
+    __m512i widths[kStepEntries + 1];
+    __m512i rests[kStepEntries];
+    __mmask16 stops[kStepEntries];
+    widths[0] = lanes.width;
+    for (unsigned k = 0; k < kStepEntries; ++k) {
+        widths[k + 1] = restPast16(widths[k], entries[k]);
+        const __mmask16 wholeRest = _mm512_cmplt_epi32_mask(entries[k], _mm512_setzero_si512());
+        rests[k] = _mm512_mask_mov_epi32(widths[k + 1], wholeRest, _mm512_setzero_si512());
+        stops[k] = _mm512_cmpgt_epi32_mask(reach, _mm512_xor_si512(rests[k], bias));
+    }
+    __m512i taken = entries[kStepEntries - 1];
+    __m512i takenWidth = widths[kStepEntries - 1];
+    __m512i takenRest = rests[kStepEntries - 1];
+    for (unsigned k = kStepEntries - 1; k-- > 0;) {
+        taken = _mm512_mask_mov_epi32(taken, stops[k], entries[k]);
+        takenWidth = _mm512_mask_mov_epi32(takenWidth, stops[k], widths[k]);
+        takenRest = _mm512_mask_mov_epi32(takenRest, stops[k], rests[k]);
+    }
+    const __mmask16 found =
+        _mm512_cmpgt_epi32_mask(lanes.distance, _mm512_xor_si512(takenRest, bias));
+    const __m512i takenSlice = _mm512_sub_epi32(takenWidth, takenRest);
+    const __mmask16 ended = found & _mm512_cmpeq_epi32_mask(takenSlice, one);
 
     const __m512i character =
-        _mm512_and_si512(_mm512_srli_epi32(packed, kCharacterShift), _mm512_set1_epi32(0xFF));
+        _mm512_and_si512(_mm512_srli_epi32(taken, kCharacterShift), _mm512_set1_epi32(0xFF));
     appendToLog16(run, cursor, _mm512_or_si512(_mm512_min_epu32(lanes.at, lanes.last), character),
                   found);
     lanes.at = _mm512_mask_add_epi32(lanes.at, found, lanes.at, _mm512_set1_epi32(kPlaceStep));
 
+    const __mmask16 toLast = _mm512_cmpeq_epi32_mask(takenRest, one);
     const __m512i nextRow =
-        _mm512_and_si512(_mm512_srli_epi32(packed, kNextRowShift - 6), _mm512_set1_epi32(0xFC0));
+        _mm512_and_si512(_mm512_srli_epi32(taken, kNextRowShift - 6), _mm512_set1_epi32(0xFC0));
     const __m512i lastEntry =
         _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(kLaneRowEntries - 1), lanes.index),
                         _mm512_set1_epi32(kTestedEntries));
-    __m512i index = _mm512_mask_mov_epi32(_mm512_add_epi32(lanes.index, one),
-                                          _mm512_cmpeq_epi32_mask(rest, one), lastEntry);
+    __m512i index = _mm512_mask_mov_epi32(
+        _mm512_add_epi32(lanes.index, _mm512_set1_epi32(kStepEntries)), toLast, lastEntry);
     index = _mm512_mask_mov_epi32(index, found, nextRow);
     if constexpr (kDraining) {
         index = _mm512_min_epu32(index, _mm512_set1_epi32(kLaneRows * kLaneRowEntries - 1));
     }
     lanes.index = index;
-    lanes.width = _mm512_mask_mov_epi32(rest, found, slice);
-    lanes.distance = _mm512_mask_sub_epi32(lanes.distance, found, lanes.distance, rest);
+    lanes.width = _mm512_mask_mov_epi32(takenRest, found, takenSlice);
+    lanes.distance = _mm512_mask_sub_epi32(lanes.distance, found, lanes.distance, takenRest);
     appendToLog16(run, cursor, _mm512_min_epu32(lanes.at, lanes.last), ended);
     cursor.ended += static_cast<unsigned>(__builtin_popcount(ended));
     takeStarts16(run, cursor, lanes, ended);

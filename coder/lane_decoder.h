@@ -1,11 +1,11 @@
-// Decoding in vector lanes: each lane walks one code, taking entries of its
-// own row a step (four with AVX2, one with AVX-512), whatever the other
-// lanes do, from the interval that the prefix table gives its code. A lane
-// whose walk ends takes the next code. The symbols found go to a log of
-// (place, character) that is then written into the texts, so that each text
-// gets exactly what the definition writes. Built with function target
-// attributes on x86-64 alone; elsewhere, and on a processor without the
-// instructions, the functions decline and the caller takes the portable walk.
+// Decoding in vector lanes: each lane walks one code, taking four entries
+// of its own row a step, whatever the other lanes do, from the interval
+// that the prefix table gives its code. A lane whose walk ends takes the
+// next code. The symbols found go to a log of (place, character) that is
+// then written into the texts, so that each text gets exactly what the
+// definition writes. Built with function target attributes on x86-64
+// alone; elsewhere, and on a processor without the instructions, the
+// functions decline and the caller takes the portable walk.
 #pragma once
 
 #include <cstddef>
