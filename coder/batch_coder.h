@@ -29,11 +29,11 @@ public:
 
     // Whether this processor runs the path (Automatic and Portable always do).
     static bool decodePathRuns(CoderPath path);
-    // The path Automatic takes in this process, chosen once: AVX2 where the
-    // processor runs it, else Portable; or the one the environment variable
-    // WORDCODE_CODER_PATH names (portable, avx2 or avx512) where it runs
-    // (else Portable); always Portable in a build configured with
-    // WORDCODE_PORTABLE_CODER=ON. AVX-512 is taken only when named.
+    // The path Automatic takes in this process, chosen once: the widest the
+    // processor runs (AVX-512, else AVX2, else Portable); or the one the
+    // environment variable WORDCODE_CODER_PATH names (portable, avx2 or
+    // avx512) where it runs (else Portable); always Portable in a build
+    // configured with WORDCODE_PORTABLE_CODER=ON.
     static CoderPath decodePathByDefault();
     // "portable", "avx2", "avx512" (Automatic: the name of the path it takes).
     static const char* decodePathName(CoderPath path);

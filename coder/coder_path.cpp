@@ -35,9 +35,12 @@ CoderPath chooseAutomatic() {
             }
         }
     }
-    // AVX-512 only when asked for: it has not yet run on a processor with
-    // the tests, which must hold it to the definition before it is the default.
-    return processorRuns(CoderPath::Avx2) ? CoderPath::Avx2 : CoderPath::Portable;
+    for (const CoderPath widest : {CoderPath::Avx512, CoderPath::Avx2}) {
+        if (processorRuns(widest)) {
+            return widest;
+        }
+    }
+    return CoderPath::Portable;
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -324,6 +325,21 @@ TEST(CoderPathChoiceTest, AutomaticTakesAPathThatRuns) {
     EXPECT_EQ(BatchCoder().decodePath(), BatchCoder::decodePathByDefault());
     EXPECT_TRUE(BatchCoder::decodePathRuns(CoderPath::Portable));
     EXPECT_EQ(BatchCoder(kContextModel, CoderPath::Portable).decodePath(), CoderPath::Portable);
+}
+
+TEST(CoderPathChoiceTest, AutomaticTakesTheWidestPathThatRuns) {
+    const char* asked = std::getenv("WORDCODE_CODER_PATH");
+    if (asked != nullptr && *asked != '\0') {
+        GTEST_SKIP() << "WORDCODE_CODER_PATH chooses the path";
+    }
+    const CoderPath widest = BatchCoder::decodePathRuns(CoderPath::Avx512) ? CoderPath::Avx512
+                             : BatchCoder::decodePathRuns(CoderPath::Avx2) ? CoderPath::Avx2
+                                                                           : CoderPath::Portable;
+#if defined(WORDCODE_PORTABLE_CODER)
+    EXPECT_EQ(BatchCoder::decodePathByDefault(), CoderPath::Portable);
+#else
+    EXPECT_EQ(BatchCoder::decodePathByDefault(), widest);
+#endif
 }
 
 }  // namespace
