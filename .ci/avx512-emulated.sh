@@ -3,7 +3,7 @@
 # emulated processor with AVX-512 (Bochs, Skylake-X), for a machine that
 # has none: `grep -o avx512f /proc/cpuinfo` prints nothing. Run as root
 # from the source tree; not part of .ci/run (it takes about half an hour).
-# The tests of ten million codes, on every path, would take another hour:
+# The tests of ten million codes, on every path, would take twenty minutes more:
 # they are left out.
 #
 #   .ci/avx512-emulated.sh [work directory]   (default: a new one under TMPDIR)
