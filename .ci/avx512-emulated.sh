@@ -157,7 +157,7 @@ echo "booting the emulator; the guest's console goes to $work/serial.txt"
 emulator=$!
 stop() {
     pkill -P $emulator 2>/dev/null || true
-    kill $emulator "${drain:-}" 2>/dev/null || true
+    kill $emulator ${drain:+"$drain"} 2>/dev/null || true
 }
 trap stop EXIT
 # The display draws on a pseudo-terminal of its own, which must be read:
