@@ -104,4 +104,11 @@ uint32_t wordcode_model_fingerprint(const wordcode_model* model) {
                             : model->model.fingerprint();
 }
 
+int wordcode_model_same_table(const wordcode_model* a, const wordcode_model* b) {
+    const auto& first = a == nullptr ? wordcode::kContextModel : a->model.table();
+    const auto& second = b == nullptr ? wordcode::kContextModel : b->model.table();
+    // Packed entries, no padding: equal bytes are equal tables.
+    return std::memcmp(first, second, sizeof first) == 0 ? 1 : 0;
+}
+
 }  // extern "C"

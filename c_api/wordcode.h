@@ -3,7 +3,8 @@
  * for C programs and for any language's foreign-function calls.
  *
  * Every function but wordcode_version, wordcode_status_string,
- * wordcode_model_free and wordcode_model_fingerprint returns one of the WORDCODE_ statuses, never
+ * wordcode_model_free, wordcode_model_fingerprint and wordcode_model_same_table
+ * returns one of the WORDCODE_ statuses, never
  * aborts and never lets a C++ exception out. A null pointer where one is not
  * allowed, a word holding a NUL byte within its length, or a capacity of 0
  * is WORDCODE_ERROR_ARGUMENT, and then nothing at all is written.
@@ -74,6 +75,13 @@ void wordcode_model_free(wordcode_model* model);
 /* The model's fingerprint, as wordcode model shows it in hex: store it beside
  * codes, which mean nothing without their model. */
 uint32_t wordcode_model_fingerprint(const wordcode_model* model);
+
+/* 1 when the two models hold the same table, so that they give every word
+ * the same code; 0 otherwise. Null stands for the built-in model. The
+ * fingerprint is a label of 32 bits that anyone can make a different table
+ * carry: where two models of one fingerprint meet, this tells a copy from a
+ * forgery. */
+int wordcode_model_same_table(const wordcode_model* a, const wordcode_model* b);
 
 /* *code = the word's code. */
 int wordcode_encode(const wordcode_model* model, const char* word, size_t length, uint32_t* code);

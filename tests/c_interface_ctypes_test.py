@@ -34,6 +34,7 @@ def declared(library):
                                            c.c_char_p, c.c_size_t]),
         "wordcode_model_free": (None, [model_p]),
         "wordcode_model_fingerprint": (c.c_uint32, [model_p]),
+        "wordcode_model_same_table": (c.c_int, [model_p, model_p]),
         "wordcode_encode": (c.c_int, [model_p, c.c_char_p, c.c_size_t, c.POINTER(c.c_uint32)]),
         "wordcode_decode": (c.c_int, [model_p, c.c_uint32, c.c_char_p, c.c_size_t,
                                       c.POINTER(c.c_size_t)]),
@@ -156,6 +157,10 @@ def test_version_and_fingerprints():
     _, out, _ = run("model", "--json", OLD_MODEL)
     model = load(OLD_MODEL)
     assert f'"fingerprint": "{lib.wordcode_model_fingerprint(model):08X}"' in out
+    again = load(OLD_MODEL)
+    assert lib.wordcode_model_same_table(model, again) == 1
+    assert lib.wordcode_model_same_table(model, None) == 0
+    lib.wordcode_model_free(again)
     lib.wordcode_model_free(model)
     _, out, _ = run("model", "--json")
     assert f'"fingerprint": "{lib.wordcode_model_fingerprint(None):08X}"' in out
