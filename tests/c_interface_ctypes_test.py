@@ -1,7 +1,7 @@
 """The C interface through Python's ctypes on libwordcode.so, against wordcode:
 what a foreign-function caller gets, declared from the header's types alone.
 
-  WORDCODE_LIBRARY=libwordcode.so WORDCODE_BINARY=wordcode WORDCODE_VERSION=1.0.0 \
+  WORDCODE_LIBRARY=libwordcode.so WORDCODE_BINARY=wordcode WORDCODE_VERSION=1.1.0 \
   WORDCODE_MODEL=models/american-english-0.1.model python3 -m pytest c_interface_ctypes_test.py
 """
 
