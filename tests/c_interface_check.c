@@ -384,7 +384,8 @@ static void checkParsedModel(const char* modelPath) {
            wordcode_model_fingerprint(parsed) == wordcode_model_fingerprint(loaded));
     EXPECT(wordcode_model_fingerprint(loaded) != wordcode_model_fingerprint(NULL));
     EXPECT(wordcode_model_same_table(parsed, loaded) == 1);
-    EXPECT(wordcode_model_same_table(loaded, NULL) == 0 && wordcode_model_same_table(NULL, loaded) == 0);
+    EXPECT(wordcode_model_same_table(loaded, NULL) == 0 &&
+           wordcode_model_same_table(NULL, loaded) == 0);
     EXPECT(wordcode_model_same_table(NULL, NULL) == 1);
     EXPECT(wordcode_encode(loaded, "apple", 5, &fromLoaded) == WORDCODE_OK);
     EXPECT(wordcode_encode(parsed, "apple", 5, &fromParsed) == WORDCODE_OK);
