@@ -4,16 +4,22 @@
  * allocated by palloc. */
 #include "postgres.h"
 
+#include "access/htup_details.h"
 #include "catalog/pg_type.h"
+#include "commands/trigger.h"
+#include "executor/spi.h"
 #include "fmgr.h"
 #include "utils/builtins.h"
+#include "utils/rel.h"
 
 #include <stdio.h>
 
 #include <wordcode/wordcode.h>
 
+#include "messages.h"
 #include "model_cache.h"
 #include "script_check.h"
+#include "stored_models.h"
 
 PG_MODULE_MAGIC;
 
@@ -25,7 +31,7 @@ void _PG_init(void) {
 /* The model of a call: the one its argument at index gives when the call has
  * it (the forms with a model), else the built-in one (null). */
 static const wordcode_model* model_argument(FunctionCallInfo fcinfo, int index) {
-    return PG_NARGS() > index ? wordcode_pg_model(PG_GETARG_TEXT_PP(index)) : NULL;
+    return PG_NARGS() > index ? wordcode_pg_model(fcinfo, index) : NULL;
 }
 
 /* Words are the bytes of a text value, which never holds a NUL, and every
@@ -59,8 +65,6 @@ static uint32_t wide_code_argument(FunctionCallInfo fcinfo, int index) {
     }
     return (uint32_t)value;
 }
-
-enum { kLongestShownCode = 40 };
 
 static int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') {
@@ -157,12 +161,10 @@ Datum wordcode_pg_code(PG_FUNCTION_ARGS) {
     const size_t length = VARSIZE_ANY_EXHDR(digits);
     uint32_t code = 0;
     if (!parse_hex_code(VARDATA_ANY(digits), length, &code)) {
-        /* A long text is shown cut, the dots outside its quotes. */
-        const int shown = length > kLongestShownCode ? kLongestShownCode : (int)length;
         ereport(ERROR, (errcode(ERRCODE_INVALID_TEXT_REPRESENTATION),
-                        errmsg("\"%.*s\"%s is not a code: expected 1 to 8 hexadecimal digits, "
+                        errmsg("%s is not a code: expected 1 to 8 hexadecimal digits, "
                                "with or without 0x",
-                               shown, VARDATA_ANY(digits), (int)length > shown ? "..." : "")));
+                               wordcode_pg_quoted(VARDATA_ANY(digits), length))));
     }
     PG_RETURN_INT32((int32)code);
 }
@@ -171,4 +173,80 @@ PG_FUNCTION_INFO_V1(wordcode_pg_fingerprint);
 Datum wordcode_pg_fingerprint(PG_FUNCTION_ARGS) {
     wordcode_pg_check_script(fcinfo);
     PG_RETURN_TEXT_P(hex_text(wordcode_model_fingerprint(model_argument(fcinfo, 0))));
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_add_model);
+Datum wordcode_pg_add_model(PG_FUNCTION_ARGS) {
+    wordcode_pg_check_script(fcinfo);
+    const text* model = PG_GETARG_TEXT_PP(0);
+    const Oid table = wordcode_pg_models_table(fcinfo->flinfo->fn_oid);
+    bool store = false;
+    char hex[9];
+    if (!OidIsValid(table)) {
+        ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
+                        errmsg("the wordcode extension has no table wordcode_models"),
+                        errhint("Run ALTER EXTENSION wordcode UPDATE.")));
+    }
+    wordcode_pg_fingerprint_hex(wordcode_pg_model_to_store(table, model, &store), hex);
+    if (store) {
+        wordcode_pg_store_model(table, hex, model);
+    }
+    PG_RETURN_TEXT_P(cstring_to_text(hex));
+}
+
+/* The triggers of wordcode_models: a row is checked as it enters (by
+ * wordcode_add_model, an INSERT or pg_restore's COPY alike) and never
+ * changes, since codes made with its model are stored and indexed. */
+static TriggerData* models_trigger(FunctionCallInfo fcinfo, const char* name) {
+    TriggerData* trigger;
+    if (!CALLED_AS_TRIGGER(fcinfo)) {
+        ereport(ERROR, (errcode(ERRCODE_E_R_I_E_TRIGGER_PROTOCOL_VIOLATED),
+                        errmsg("%s is a trigger of wordcode_models", name)));
+    }
+    trigger = (TriggerData*)fcinfo->context;
+    if (!TRIGGER_FIRED_BEFORE(trigger->tg_event) || !TRIGGER_FIRED_FOR_ROW(trigger->tg_event)) {
+        ereport(ERROR, (errcode(ERRCODE_E_R_I_E_TRIGGER_PROTOCOL_VIOLATED),
+                        errmsg("%s fires before each row", name)));
+    }
+    return trigger;
+}
+
+static const text* column_text(TriggerData* trigger, HeapTuple row, const char* column) {
+    TupleDesc descriptor = RelationGetDescr(trigger->tg_relation);
+    const int number = SPI_fnumber(descriptor, column);
+    bool is_null = true;
+    Datum value;
+    if (number <= 0 || TupleDescAttr(descriptor, number - 1)->atttypid != TEXTOID) {
+        ereport(ERROR, (errcode(ERRCODE_E_R_I_E_TRIGGER_PROTOCOL_VIOLATED),
+                        errmsg("wordcode_models has no text column %s", column)));
+    }
+    value = heap_getattr(row, number, descriptor, &is_null);
+    if (is_null) {
+        ereport(ERROR, (errcode(ERRCODE_NOT_NULL_VIOLATION),
+                        errmsg("a row of wordcode_models has no %s", column)));
+    }
+    return DatumGetTextPP(value);
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_models_insert);
+Datum wordcode_pg_models_insert(PG_FUNCTION_ARGS) {
+    TriggerData* trigger = models_trigger(fcinfo, "wordcode_models_insert");
+    HeapTuple row = trigger->tg_trigtuple;
+    if (!TRIGGER_FIRED_BY_INSERT(trigger->tg_event)) {
+        ereport(ERROR, (errcode(ERRCODE_E_R_I_E_TRIGGER_PROTOCOL_VIOLATED),
+                        errmsg("wordcode_models_insert fires on INSERT")));
+    }
+    wordcode_pg_check_stored_row(column_text(trigger, row, "fingerprint"),
+                                 column_text(trigger, row, "model"));
+    return PointerGetDatum(row);
+}
+
+PG_FUNCTION_INFO_V1(wordcode_pg_models_update);
+Datum wordcode_pg_models_update(PG_FUNCTION_ARGS) {
+    (void)models_trigger(fcinfo, "wordcode_models_update");
+    ereport(ERROR, (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE), errmsg("a stored model never changes"),
+                    errdetail("Codes made with it are stored and indexed under its fingerprint."),
+                    errhint("Store a changed model with wordcode_add_model(text): it has a "
+                            "fingerprint of its own.")));
+    PG_RETURN_NULL();
 }
