@@ -156,9 +156,11 @@ static void unknown_fingerprint(const char* hex) {
     ereport(ERROR,
             (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
              errmsg("no model of fingerprint %s is shipped or stored in this database", hex),
-             errhint("Store it first with wordcode_add_model(text). A table coded by a stored "
-                     "model keeps the fingerprint in a column that references wordcode_models, "
-                     "so that a restored dump has the model before the table's rows.")));
+             errhint("Store it first with wordcode_add_model(text). pg_restore and psql -f load "
+                     "the rows of a table that sorts before wordcode_models (by schema, then "
+                     "name) before the stored models: code such a table by a stored model in "
+                     "an expression index, which is built after all rows, not in a STORED "
+                     "generated column.")));
 }
 
 /* A model's fingerprint may be shipped, or in use in this backend, only with
