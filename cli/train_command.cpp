@@ -270,7 +270,8 @@ int runTrain(const TrainOptions& options) {
     if (!options.output.empty()) {
         const std::string error = output.open(options.output);
         if (!error.empty()) {
-            return trainError(shownName(options.output) + ": cannot write: " + error);
+            return trainError(shownName(options.output) +
+                              ": cannot write: " + printableMessage(error));
         }
     }
     ProgressLine progress;
@@ -323,7 +324,7 @@ int runTrain(const TrainOptions& options) {
     finishOutput();
     const std::string error = output.commit(text);
     if (!error.empty()) {
-        return trainError(shownName(options.output) + ": cannot write: " + error);
+        return trainError(shownName(options.output) + ": cannot write: " + printableMessage(error));
     }
     return status;
 }
