@@ -46,17 +46,47 @@ bool exists(const std::string& path) {
 
 constexpr uid_t kNobody = 65534;
 constexpr int kCannotArrange = 125;  // the child could not become another user
+constexpr int kCannotReach = 126;    // it could not start the program or open its outputs
+
+// Copies of the files a run as nobody reads, in a directory of their own
+// that nobody can reach: the build tree and the sources may sit under a
+// directory that nobody cannot enter (a build in a private temporary
+// directory, a clone in root's home), and the tests must run there too.
+struct ReachableFiles {
+    std::string program;     // wordcode
+    std::string fruitWords;  // examples/fruit.txt
+};
+
+const ReachableFiles& reachableFiles() {
+    static const ReachableFiles files = [] {
+        const std::string directory = work() + "reachable";
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directory(directory);
+        chmod(directory.c_str(), 0755);
+        // The program keeps its name: its messages begin with it.
+        ReachableFiles copies{directory + "/wordcode", directory + "/fruit.txt"};
+        std::filesystem::copy_file(WORDCODE_PATH, copies.program);
+        std::filesystem::copy_file(FRUIT_WORDS_PATH, copies.fruitWords);
+        chmod(copies.program.c_str(), 0755);
+        chmod(copies.fruitWords.c_str(), 0644);
+        return copies;
+    }();
+    return files;
+}
 
 // wordcode run by a user other than root, as another user's file can only
-// be shown to be out of reach by one: a test run by root runs it as nobody.
-// With noThreads, a limit on processes lets no thread start beside the
-// first. Standard output and error go to files in directory, which that
-// user must be able to write.
+// be shown to be out of reach by one: a test run by root runs it as nobody,
+// from reachableFiles(), and any file it reads must be reachable too (the
+// fruit list is, in reachableFiles()). With noThreads, a limit on processes
+// lets no thread start beside the first. Standard output and error go to
+// files in directory, which that user must be able to write. A program or
+// directory out of that user's reach fails the test: it is never skipped.
 ProgramRun runUnprivileged(const std::string& directory, const std::vector<std::string>& arguments,
                            bool noThreads) {
     const std::string out = directory + "/out";
     const std::string err = directory + "/err";
-    std::vector<std::string> texts = {WORDCODE_PATH};
+    const std::string program = reachableFiles().program;
+    std::vector<std::string> texts = {program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : texts) {
@@ -91,16 +121,19 @@ ProgramRun runUnprivileged(const std::string& directory, const std::vector<std::
         const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) {
-            _exit(kCannotArrange);
+            _exit(kCannotReach);
         }
-        execve(WORDCODE_PATH, argv.data(), envp.data());
-        _exit(kCannotArrange);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(kCannotReach);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ProgramRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (run.status != kCannotArrange) {
+    if (run.status == kCannotReach) {
+        ADD_FAILURE() << "cannot start " << program << " with its output in " << directory
+                      << ": out of the reach of the user who runs it (TMPDIR must be reachable)";
+    } else if (run.status != kCannotArrange) {
         run.out = readFile(out);
         run.err = readFile(err);
     }
@@ -342,7 +375,8 @@ TEST(Train, ThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
     const std::string directory = sharedDirectory("threads", false);
     const std::string output = directory + "/fruit.model";
     const ProgramRun run = runUnprivileged(
-        directory, {"train", "--threads", "4", "--output", output, FRUIT_WORDS_PATH}, true);
+        directory, {"train", "--threads", "4", "--output", output, reachableFiles().fruitWords},
+        true);
     if (run.status == kCannotArrange) {
         GTEST_SKIP() << "cannot run wordcode as another user with a limit on processes";
     }
@@ -351,7 +385,7 @@ TEST(Train, ThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
               "wordcode: train: only 1 of 4 threads could start (Resource temporarily "
               "unavailable); training on 1\n");
     const ProgramRun alone =
-        runProgram(WORDCODE_PATH, {"train", "--threads", "1", FRUIT_WORDS_PATH});
+        runProgram(WORDCODE_PATH, {"train", "--threads", "1", reachableFiles().fruitWords});
     ASSERT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(readFile(output), alone.out);
     EXPECT_EQ(filesIn(directory), std::vector<std::string>{"fruit.model"});
@@ -367,8 +401,8 @@ TEST(Train, AnOutputThatCannotBeReplacedIsKnownAtOnce) {
     const std::string output = directory + "/theirs.model";
     writeFile(output, kSentinel);
     chmod(output.c_str(), 0666);  // writable, yet not replaceable by others
-    const ProgramRun run =
-        runUnprivileged(directory, {"train", "--output", output, FRUIT_WORDS_PATH}, false);
+    const ProgramRun run = runUnprivileged(
+        directory, {"train", "--output", output, reachableFiles().fruitWords}, false);
     if (run.status == kCannotArrange) {
         GTEST_SKIP() << "cannot run wordcode as nobody";
     }
@@ -382,7 +416,9 @@ TEST(Train, AnOutputThatCannotBeReplacedIsKnownAtOnce) {
     // The same user's own new file there is made as usual.
     const std::string mine = directory + "/mine.model";
     EXPECT_EQ(
-        runUnprivileged(directory, {"train", "--output", mine, FRUIT_WORDS_PATH}, false).status, 0);
+        runUnprivileged(directory, {"train", "--output", mine, reachableFiles().fruitWords}, false)
+            .status,
+        0);
     EXPECT_TRUE(wordcode::loadModelFile(mine).model);
 }
 
