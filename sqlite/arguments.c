@@ -1,6 +1,8 @@
 /* Reading the SQL functions' arguments, and the messages of their errors. */
 #include "arguments.h"
 
+#include <string.h>
+
 #include <wordcode/wordcode.h>
 
 SQLITE_EXTENSION_INIT3
@@ -90,8 +92,52 @@ static int parse_hex_code(const unsigned char* text, int length, uint32_t* code)
     return 1;
 }
 
+char* shown_text(const char* text, size_t length, size_t limit, int quoted) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    size_t kept = length;
+    size_t i;
+    char* shown;
+    char* at;
+    if (kept > limit) {
+        kept = limit;
+        /* Back to the first byte of the character the bound falls in. */
+        while (kept > 0 && ((unsigned char)text[kept] & 0xC0) == 0x80 && limit - kept < 3) {
+            --kept;
+        }
+    }
+    shown = sqlite3_malloc64(kept * 4 + 6);
+    if (shown == NULL) {
+        return NULL;
+    }
+    at = shown;
+    if (quoted) {
+        *at++ = '\'';
+    }
+    for (i = 0; i < kept; ++i) {
+        const unsigned char byte = (unsigned char)text[i];
+        if (byte < 0x20 || byte == 0x7F) {
+            *at++ = '\\';
+            *at++ = 'x';
+            *at++ = kDigits[byte >> 4];
+            *at++ = kDigits[byte & 0xF];
+        } else {
+            *at++ = (char)byte;
+        }
+    }
+    if (quoted) {
+        *at++ = '\'';
+    }
+    if (kept < length) {
+        memcpy(at, "...", 3);
+        at += 3;
+    }
+    *at = '\0';
+    return shown;
+}
+
 int hex_code_argument(sqlite3_context* context, sqlite3_value* value, uint32_t* code) {
     char* message;
+    char* shown;
     const unsigned char* text;
     int length;
     if (sqlite3_value_type(value) != SQLITE_TEXT) {
@@ -108,10 +154,13 @@ int hex_code_argument(sqlite3_context* context, sqlite3_value* value, uint32_t* 
         if (parse_hex_code(text, length, code)) {
             return 1;
         }
-        message = sqlite3_mprintf(
-            "wordcode_code: %Q is not a code: expected 1 to 8 hexadecimal "
-            "digits, with or without 0x",
-            (const char*)text);
+        shown = shown_text((const char*)text, (size_t)length, kShownTextBytes, 1);
+        message = shown == NULL ? NULL
+                                : sqlite3_mprintf(
+                                      "wordcode_code: %s is not a code: expected 1 to 8 "
+                                      "hexadecimal digits, with or without 0x",
+                                      shown);
+        sqlite3_free(shown);
     }
     if (message == NULL) {
         sqlite3_result_error_nomem(context);

@@ -32,6 +32,17 @@ int hex_digit_value(int c);
  * ...". */
 int hex_code_argument(sqlite3_context* context, sqlite3_value* value, uint32_t* code);
 
+/* Text as a message shows it: at most limit bytes of it, cut on a UTF-8
+ * character's boundary, each byte 0x00-0x1F and 0x7F written as \xHH and
+ * every other byte as it is; in single quotes when quoted, with "..." after
+ * the text (and its closing quote) when it was cut. From sqlite3_malloc,
+ * null when memory ran out. A hostile name or path can then neither run
+ * on without end nor put a line end or a terminal's escape in a message. */
+char* shown_text(const char* text, size_t length, size_t limit, int quoted);
+
+/* The bound on a name, a model's name or a code shown in a message. */
+enum { kShownTextBytes = 40 };
+
 /* Sets the function's error for a status other than WORDCODE_OK. The
  * arguments given are never null, so WORDCODE_ERROR_ARGUMENT means a word
  * holding a NUL byte. */

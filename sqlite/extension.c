@@ -9,13 +9,16 @@
 SQLITE_EXTENSION_INIT1
 
 /* A model argument is a shipped model's name or a fingerprint, which
- * always stands for the same table, so every function but one depends on
- * its arguments alone and a schema may use it (indexes, generated columns,
- * CHECK, views, triggers). wordcode_register reads a file, so only SQL
- * written directly may call it: nothing planted in a database can make it
- * read a file. */
+ * stands for one table only (a second table of it is an error wherever it
+ * meets the first), so every coding function depends on its arguments
+ * alone and a schema may use it (indexes, generated columns, CHECK,
+ * views, triggers). wordcode_register reads a file and wordcode_add_model
+ * writes the database, so only SQL written directly may call them: SQLite
+ * refuses them to a view, a trigger or a generated column (not to a CHECK
+ * constraint before 3.41, hence the register's bounded, regular-file-only
+ * read). */
 #define PURE (SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS)
-#define READS_FILE (SQLITE_UTF8 | SQLITE_DIRECTONLY)
+#define DIRECT_ONLY (SQLITE_UTF8 | SQLITE_DIRECTONLY)
 
 typedef struct {
     const char* name;
@@ -37,7 +40,8 @@ static const sql_function kFunctions[] = {
     {"wordcode_fingerprint", 0, PURE, sql_fingerprint},
     {"wordcode_fingerprint", 1, PURE, sql_fingerprint},
     {"wordcode_code", 1, PURE, sql_code},
-    {"wordcode_register", 1, READS_FILE, sql_register},
+    {"wordcode_register", 1, DIRECT_ONLY, sql_register},
+    {"wordcode_add_model", 1, DIRECT_ONLY, sql_add_model},
 };
 
 /* The name SQLite derives from the file name wordcode.so. */

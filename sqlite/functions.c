@@ -24,15 +24,50 @@ static int has_null(int argc, sqlite3_value** argv) {
     return 0;
 }
 
+/* What a statement's lookup of a constant model argument found, kept by
+ * SQLite beside the statement until it is reset: the model itself stays
+ * in the registry, which this holds so that it outlasts the statement. */
+typedef struct {
+    model_registry* registry;
+    const wordcode_model* model;
+} found_model;
+
+static void found_model_free(void* pointer) {
+    found_model* found = pointer;
+    model_registry_release(found->registry);
+    sqlite3_free(found);
+}
+
 /* *model = the model named by argv[index] when the call has it, else the
- * built-in one (null). Returns 0 after setting the function's error. */
+ * built-in one (null). A constant argument is looked up once a statement,
+ * not once a row. Returns 0 after setting the function's error. */
 static int model_of(sqlite3_context* context, const char* function, int argc, sqlite3_value** argv,
                     int index, const wordcode_model** model) {
+    model_registry* registry = sqlite3_user_data(context);
+    const found_model* kept;
+    found_model* found;
     if (argc <= index) {
         *model = NULL;
         return 1;
     }
-    return model_registry_find(sqlite3_user_data(context), context, function, argv[index], model);
+    kept = sqlite3_get_auxdata(context, index);
+    if (kept != NULL) {
+        *model = kept->model;
+        return 1;
+    }
+    if (!model_registry_find(registry, context, function, argv[index], model)) {
+        return 0;
+    }
+    /* Without room to keep it, the next row looks it up again. */
+    found = sqlite3_malloc(sizeof *found);
+    if (found != NULL) {
+        model_registry_hold(registry);
+        found->registry = registry;
+        found->model = *model;
+        /* SQLite may free it at once: found is not used after this. */
+        sqlite3_set_auxdata(context, index, found, found_model_free);
+    }
+    return 1;
 }
 
 /* The word and the model of a call (word [, model]); 0 when there is no
@@ -142,6 +177,14 @@ void sql_register(sqlite3_context* context, int argc, sqlite3_value** argv) {
     uint32_t fingerprint = 0;
     if (!has_null(argc, argv) &&
         model_registry_add(sqlite3_user_data(context), context, argv[0], &fingerprint)) {
+        result_hex(context, fingerprint);
+    }
+}
+
+void sql_add_model(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    uint32_t fingerprint = 0;
+    if (!has_null(argc, argv) &&
+        model_registry_store(sqlite3_user_data(context), context, argv[0], &fingerprint)) {
         result_hex(context, fingerprint);
     }
 }

@@ -2,7 +2,8 @@
  * data, the connection's model registry. A function with a NULL argument
  * returns NULL; the last argument, where there is one more than the
  * function needs, names a model: a shipped model's name, or a fingerprint
- * of a model shipped or registered in the connection. A code is an integer
+ * of a model shipped, stored in the database's wordcode_models or
+ * registered in the connection. A code is an integer
  * from -2147483648 to 4294967295, a negative one standing for the same 32
  * bits. */
 #ifndef WORDCODE_SQLITE_FUNCTIONS_H
@@ -35,5 +36,9 @@ void sql_code(sqlite3_context* context, int argc, sqlite3_value** argv);
 /* wordcode_register(path): reads the model file into the connection and
  * gives its fingerprint, by which the other functions then name it. */
 void sql_register(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+/* wordcode_add_model(text): stores a model's text (or blob) in the
+ * database's wordcode_models and gives its fingerprint. */
+void sql_add_model(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 #endif /* WORDCODE_SQLITE_FUNCTIONS_H */

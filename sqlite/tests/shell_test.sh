@@ -3,8 +3,10 @@
 # generated words and of a sample of the dictionary are those of wordcode
 # encode, their decoding that of wordcode decode, with the built-in model
 # and with a model file registered by its fingerprint; a generated column
-# with an index answers a lookup by code; and an error ends the shell with
-# status 1 and wordcode's message.
+# with an index answers a lookup by code; a database whose model is stored
+# in it by wordcode_add_model(readfile(...)) needs only .load in a new
+# shell, and its .dump restores every row in a new database; and an error
+# ends the shell with status 1 and wordcode's message.
 #   shell_test.sh EXTENSION WORDCODE SHIPPED_MODEL_FILE
 set -eu
 extension=$1
@@ -101,11 +103,42 @@ expect_error "wordcode_hex(4294967296)" \
     "wordcode_hex: the code is 4294967296, not an integer from -2147483648 to 4294967295"
 expect_error "wordcode_encode(x'6100')" "wordcode_encode: the word holds a NUL byte"
 expect_error "wordcode_decode(0, '$fingerprint')" \
-    "wordcode_decode: no model of fingerprint $fingerprint is shipped or registered in this connection: register its file first with wordcode_register(path)"
-expect_error "wordcode_encode('a', '$model')" \
-    "wordcode_encode: the model '$model' is neither a shipped model's name nor a fingerprint (8 hexadecimal digits): a model file is read by wordcode_register(path), which gives the fingerprint to name it by"
+    "wordcode_decode: no model of fingerprint $fingerprint is shipped or stored in this database, or registered in this connection: store it first with wordcode_add_model(text)"
+expect_error "wordcode_encode('a', 'models/$(basename "$model")')" \
+    "wordcode_encode: the model 'models/$(basename "$model")' is neither a shipped model's name nor a fingerprint (8 hexadecimal digits): a model's text is stored by wordcode_add_model(text), which gives the fingerprint to name it by"
 for file in "$work/short.model" "$work/missing.model"; do
     message=$("$wordcode" encode --model "$file" a 2>&1 >/dev/null || true)
     expect_error "wordcode_register('$file')" "${message#wordcode: }"
 done
 echo "shell_test: errors end the shell with wordcode's messages"
+
+# A stored model: the database carries it. A new shell writes, reads,
+# vacuums and checks it with .load alone; its .dump, read into a new file
+# after .load, gives every row back, the index and the column included.
+rm -f "$work/stored.db" "$work/restored.db"
+in_stored() {
+    sqlite3 -batch "$work/stored.db" ".load $extension" "$@"
+}
+[ "$(in_stored "SELECT wordcode_add_model(readfile('$model'))")" = "$fingerprint" ] ||
+    fail "wordcode_add_model gives another fingerprint"
+in_stored "CREATE TABLE names (name TEXT,
+             code INTEGER GENERATED ALWAYS AS (wordcode_encode(name, '$fingerprint')) STORED)" \
+    "CREATE INDEX names_by_code ON names (code)" \
+    "CREATE INDEX names_by_text ON names (wordcode_decode(code, '$fingerprint'))" \
+    "INSERT INTO names (name) VALUES ('kiwi'), ('apple')"
+in_stored "INSERT INTO names (name) VALUES ('quince')" "VACUUM" > /dev/null
+[ "$(in_stored "PRAGMA integrity_check")" = ok ] || fail "the stored model's database is not sound"
+in_stored "SELECT name, code FROM names ORDER BY rowid" > "$work/stored_rows"
+printf 'kiwi\napple\nquince\n' > "$work/stored_words"
+"$wordcode" encode --decimal --model "$model" < "$work/stored_words" > "$work/stored_codes"
+paste -d '|' "$work/stored_words" "$work/stored_codes" | cmp - "$work/stored_rows" ||
+    fail "the stored model's rows differ from wordcode's codes"
+sqlite3 -batch "$work/stored.db" .dump > "$work/dump.sql"
+sqlite3 -batch -cmd ".load $extension" "$work/restored.db" < "$work/dump.sql" 2> "$work/error" ||
+    fail "the dump does not load: $(cat "$work/error")"
+[ ! -s "$work/error" ] || fail "the dump loads with errors: $(cat "$work/error")"
+sqlite3 -batch "$work/restored.db" ".load $extension" "SELECT name, code FROM names ORDER BY rowid" |
+    cmp - "$work/stored_rows" || fail "the restored rows differ"
+[ "$(sqlite3 -batch "$work/restored.db" ".load $extension" "PRAGMA integrity_check")" = ok ] ||
+    fail "the restored database is not sound"
+echo "shell_test: a stored model travels in the database and its dump"
