@@ -30,7 +30,8 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 
-from extension_test import Failure, expect, expect_equal, generated_words, run, sql_text  # noqa: E402
+from extension_test import (Failure, expect, expect_equal, generated_words, own_model,  # noqa: E402
+                            run, sql_text)
 from staging import with_staged_server  # noqa: E402
 
 OWNER = "keeper"
@@ -41,17 +42,6 @@ BEFORE, AFTER = "accounts", "zones"
 TABLES = [BEFORE, AFTER]
 REFUSED = "aliases"  # sorts before wordcode_models, with a generated column
 ROWS = 400
-
-
-def own_model(models_dir):
-    """A sound model that is no shipped one: the 0.1 model with one row of
-    the 0.2 model's, and no comments, so that nothing of its file names it."""
-    first = pathlib.Path(models_dir, "american-english-0.1.model").read_text().split("\n")
-    second = pathlib.Path(models_dir, "american-english-0.2.model").read_text().split("\n")
-    rows = [n for n, line in enumerate(first) if line and not line.startswith(("#", "wordcode"))]
-    differing = next(n for n in rows if first[n] != second[n])
-    mixed = [second[n] if n == differing else line for n, line in enumerate(first)]
-    return "\n".join(line for line in mixed if not line.startswith("#"))
 
 
 def as_owner(server, sql, database):

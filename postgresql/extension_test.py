@@ -55,6 +55,7 @@ TEXT_NAME = "model-text"
 CLERK = "clerk"
 USERS = ["alice", "bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan", "judy",
          "mallory", "oscar", "peggy", "rupert", "sybil", "trent", "victor", "walter"]
+SOURCE = pathlib.Path(__file__).resolve().parent.parent
 FORMS_WITH_MODEL = [
     "wordcode_encode('a', {})",
     "wordcode_decode(0, {})",
@@ -66,6 +67,19 @@ FORMS_WITH_MODEL = [
 
 class Failure(Exception):
     pass
+
+
+def own_model(models_dir, row_of=0):
+    """A sound model that is no shipped one: the 0.1 model with one row
+    (the row_of-th that differs) of the 0.2 model's, and no comments, so that
+    nothing of its file names it. Its last row is 0.1's, where the forger of
+    tests/forged_twin.py finds twins."""
+    first = pathlib.Path(models_dir, "american-english-0.1.model").read_text().split("\n")
+    second = pathlib.Path(models_dir, "american-english-0.2.model").read_text().split("\n")
+    rows = [n for n, line in enumerate(first) if line and not line.startswith(("#", "wordcode"))]
+    differing = [n for n in rows[:-1] if first[n] != second[n]][row_of]
+    mixed = [second[n] if n == differing else line for n, line in enumerate(first)]
+    return "\n".join(line for line in mixed if not line.startswith("#"))
 
 
 def run(command, **options):
@@ -403,6 +417,204 @@ def check_integer_forms(server, places, work, model_file):
           "texts to read, taken and refused as wordcode takes them")
 
 
+def forged(text):
+    sys.path.insert(0, str(SOURCE / "tests"))
+    from forged_twin import forge
+    return forge(text)
+
+
+def model_json(places, path):
+    return json.loads(run([places.wordcode, "model", "--json", str(path)]).stdout)["fingerprint"]
+
+
+TWIN = "another table has the fingerprint {} ({}): a fingerprint names one table only"
+UNKNOWN = "no model of fingerprint {} is shipped or stored in this database"
+
+
+def check_stored_models(server, places, work, words):
+    """wordcode_add_model, the table, and models by fingerprint, played
+    against by a forger, a role that may insert rows, the table's owner and a
+    role without the grants."""
+    models = SOURCE / "models"
+    own = own_model(models)
+    own_file = pathlib.Path(work, "own.model")
+    own_file.write_text(own)
+    fingerprint = model_json(places, own_file)
+    shipped = (models / f"{MODEL_01}.model").read_text()
+    shipped_fingerprint = model_json(places, models / f"{MODEL_01}.model")
+    twin, shipped_twin = forged(own), forged(shipped)
+    for text, wanted in [(twin, fingerprint), (shipped_twin, shipped_fingerprint)]:
+        path = pathlib.Path(work, "twin.model")
+        path.write_text(text)
+        expect(model_json(places, path) == wanted and text != own, "the forger's twin")
+
+    # Stored once, also when the same table comes again (comments aside);
+    # a shipped model is stored never.
+    again = sql_text("# again\n" + own + "\n")
+    added = server.rows(f"SELECT wordcode_add_model({sql_text(own)});"
+                        f"SELECT wordcode_add_model({again});"
+                        f"SELECT wordcode_add_model({sql_text(shipped)});"
+                        "SELECT fingerprint, model = " + sql_text(own) + " FROM wordcode_models;")
+    expect_equal(added, [fingerprint, fingerprint, shipped_fingerprint, f"{fingerprint}|t"],
+                 "wordcode_add_model, twice, and a shipped model")
+
+    # By fingerprint in either case, as wordcode codes with the file: in a
+    # query, from parallel workers and through an expression index.
+    wanted = wordcode_lines(places, "encode", words, work, "--signed", "--model", str(own_file))
+    for digits in [fingerprint, fingerprint.lower()]:
+        got = server.rows(f"SELECT wordcode_encode(name, '{digits}') FROM words ORDER BY id;")
+        expect_equal(got, wanted, f"wordcode_encode(name, '{digits}')")
+    settings = ("SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
+                "SET min_parallel_table_scan_size = 0; SET parallel_leader_participation = off;"
+                "SET max_parallel_workers_per_gather = 2;")
+    query = f"SELECT id, wordcode_encode(name, '{fingerprint}') FROM words"
+    plan = server.psql(f"{settings} EXPLAIN (ANALYZE, COSTS OFF) {query};")
+    expect(re.search(r"Workers Launched: [1-9]", plan), f"no parallel workers:\n{plan}")
+    rows = sorted((line.split("|") for line in server.rows(f"{settings} {query};")),
+                  key=lambda row: int(row[0]))
+    expect_equal([r[1] for r in rows], wanted, "codes of a stored model from parallel workers")
+    server.psql(f"CREATE TABLE stored AS SELECT id, name FROM words;"
+                f"CREATE INDEX stored_code ON stored (wordcode_encode(name, '{fingerprint}'));")
+    lookup = (f"SELECT id FROM stored WHERE wordcode_encode(name, '{fingerprint}') = "
+              f"wordcode_encode('apple', '{fingerprint.lower()}')")
+    plan = server.psql(f"SET enable_seqscan = off; EXPLAIN (COSTS OFF) {lookup};")
+    expect("stored_code" in plan and len(plan) < 400, f"the index by fingerprint:\n{plan}")
+    apple = wordcode_lines(places, "encode", ["apple"], work, "--signed", "--model", str(own_file))
+    found = server.rows(f"SET enable_seqscan = off; {lookup} ORDER BY id;")
+    expect_equal(found, [str(i) for i, c in enumerate(wanted) if c == apple[0]],
+                 "rows found by the index by fingerprint")
+
+    # Refusals: (role, statement, what it raises); nothing is stored by any.
+    server.psql("CREATE ROLE inserter; CREATE ROLE stranger;"
+                "GRANT INSERT ON wordcode_models TO inserter;")
+    hint = ("Store it first with wordcode_add_model(text). pg_restore and psql -f load the rows of "
+            "a table that sorts before wordcode_models (by schema, then name) before the stored "
+            "models: code such a table by a stored model in an expression index, which is built "
+            "after all rows, not in a STORED generated column.")
+    wrong_header = own.replace("wordcode-model 1", "wordcode-model 9")
+    row_of = f"the model stored under fingerprint {fingerprint} in wordcode_models"
+    refusals = [
+        (None, f"SELECT wordcode_encode('a', {sql_text(twin)})",
+         "22023: " + TWIN.format(fingerprint, "stored in this database")),
+        (None, f"SELECT wordcode_add_model({sql_text(twin)})",
+         "22023: " + TWIN.format(fingerprint, "stored in this database")),
+        (None, f"SELECT wordcode_fingerprint({sql_text(shipped_twin)})",
+         "22023: " + TWIN.format(shipped_fingerprint, "a shipped model")),
+        (None, f"SELECT wordcode_add_model({sql_text(shipped_twin)})",
+         "22023: " + TWIN.format(shipped_fingerprint, "a shipped model")),
+        (None, "SELECT wordcode_decode(0, 'DEADBEEF')", "22023: " + UNKNOWN.format("DEADBEEF")),
+        (None, "INSERT INTO stored VALUES (-1, wordcode_decode(0, 'deadbeef'))",
+         "22023: " + UNKNOWN.format("DEADBEEF")),
+        (None, "UPDATE wordcode_models SET model = model", "42501: a stored model never changes"),
+        ("stranger", f"SELECT wordcode_add_model({sql_text(own)})",
+         "42501: permission denied for function wordcode_add_model"),
+        ("stranger", "DELETE FROM wordcode_models",
+         "42501: permission denied for table wordcode_models"),
+        ("inserter", f"INSERT INTO wordcode_models VALUES ('{fingerprint}', {sql_text(twin)})",
+         '23505: duplicate key value violates unique constraint "wordcode_models_pkey"'),
+        ("inserter", f"INSERT INTO wordcode_models VALUES ('{shipped_fingerprint}', "
+         f"{sql_text(shipped_twin)})", "22023: " + TWIN.format(shipped_fingerprint,
+                                                              "a shipped model")),
+        ("inserter", f"INSERT INTO wordcode_models VALUES ('00000001', {sql_text(own)})",
+         "22023: the model stored under fingerprint 00000001 in wordcode_models gives "
+         f"fingerprint {fingerprint}"),
+        ("inserter", f"INSERT INTO wordcode_models VALUES ('{fingerprint.lower()}', "
+         f"{sql_text(own)})", f'22023: "{fingerprint.lower()}" is not a fingerprint of '
+         "wordcode_models: expected 8 upper-case hexadecimal digits"),
+        ("inserter", f"INSERT INTO wordcode_models VALUES ('{fingerprint}', "
+         f"{sql_text(wrong_header)})", f"22023: {row_of}: model-text:1: not a version of the "
+         'model file that this wordcode reads (it reads "wordcode-model 1")'),
+        ("inserter", "UPDATE wordcode_models SET model = model",
+         "42501: permission denied for table wordcode_models"),
+    ]
+    for role, statement, wanted_error in refusals:
+        prefix = f"SET ROLE {role};" if role else ""
+        got = server.rows(f"{prefix} SELECT error_of({sql_text(statement)});")[0]
+        expect_equal([got], [wanted_error], f"as {role or 'the owner'}: {statement[:80]}")
+    left = server.rows("SELECT fingerprint FROM wordcode_models; SELECT count(*) FROM stored;")
+    expect_equal(left, [fingerprint, str(len(words))], "what the refusals left")
+    result = server.command("psql", "-X", "-h", server.dir, "-U", "wordcode", "-d", "checks",
+                            "-c", "SELECT wordcode_encode('a', 'DEADBEEF')", check=False)
+    expect(f"HINT:  {hint}" in result.stderr, f"the hint of an unknown fingerprint:\n{result.stderr}")
+
+    # A planted table of that name where the caller looks first is never
+    # read, nor a planted operator for text.
+    server.psql("CREATE FUNCTION error_of_value(statement text) RETURNS text LANGUAGE plpgsql "
+                "AS $$ DECLARE value text; BEGIN EXECUTE statement INTO value; RETURN value; "
+                "EXCEPTION WHEN OTHERS THEN RETURN SQLSTATE || ': ' || SQLERRM; END $$;")
+    planted_own = own_model(models, row_of=1)
+    planted_file = pathlib.Path(work, "planted.model")
+    planted_file.write_text(planted_own)
+    planted = model_json(places, planted_file)
+    server.psql("CREATE SCHEMA planted; CREATE TABLE planted.wordcode_models "
+                "(fingerprint text PRIMARY KEY, model text);"
+                f"INSERT INTO planted.wordcode_models VALUES ('{planted}', {sql_text(planted_own)}),"
+                f" ('{fingerprint}', {sql_text(twin)});"
+                "CREATE FUNCTION planted.equal(text, text) RETURNS boolean LANGUAGE sql "
+                "AS 'SELECT true'; CREATE OPERATOR planted.= (LEFTARG = text, RIGHTARG = text, "
+                "FUNCTION = planted.equal);")
+    for statement, wanted_error in [
+            (f"SELECT wordcode_encode('a', '{planted}')", "22023: " + UNKNOWN.format(planted)),
+            (f"SELECT wordcode_encode('apple', '{fingerprint}')::text", apple[0])]:
+        got = server.rows("SET search_path = planted, public; CREATE TEMP TABLE wordcode_models "
+                          f"AS TABLE planted.wordcode_models; SELECT error_of_value("
+                          f"{sql_text(statement)});")[0]
+        expect_equal([got], [wanted_error], f"with planted objects: {statement}")
+
+    # A twin in use in this session: the call that brings the second table
+    # fails, and the first keeps coding.
+    other = own_model(models, row_of=2)
+    other_twin = forged(other)
+    bring_twin = sql_text(f"SELECT wordcode_encode('apple', {sql_text(other_twin)})")
+    session = server.rows(f"SELECT wordcode_encode('apple', {sql_text(other)});"
+                          f"SELECT error_of({bring_twin});"
+                          f"SELECT wordcode_encode('apple', {sql_text(other)});")
+    other_fingerprint = server.rows(f"SELECT wordcode_fingerprint({sql_text(other)});")[0]
+    expect_equal(session[1:], ["22023: " + TWIN.format(other_fingerprint, "in use in this session"),
+                               session[0]], "a twin in use in this session")
+    print(f"stored models: by fingerprint in queries, parallel workers and an index; "
+          f"{len(refusals)} refusals of forgers, of rows and of roles, planted objects unread, "
+          "and a twin in use in this session")
+
+
+# Shown text, cut at 40 bytes on a character and with control bytes escaped:
+# (statement, message), the message as any client encoding that holds its
+# characters shows it.
+SHOWN = [
+    ("SELECT wordcode_code(repeat('é', 30))",
+     '22P02: "' + "é" * 20 + '"... is not a code: expected 1 to 8 hexadecimal digits, '
+     "with or without 0x"),
+    ("SELECT wordcode_code('a' || repeat('é', 30))",
+     '22P02: "a' + "é" * 19 + '"... is not a code: expected 1 to 8 hexadecimal digits, '
+     "with or without 0x"),
+    ("SELECT wordcode_code(E'12\\r')",
+     '22P02: "12\\x0D" is not a code: expected 1 to 8 hexadecimal digits, with or without 0x'),
+    ("SELECT wordcode_code(E'\\x1b[31mred' || repeat('x', 40))",
+     '22P02: "\\x1B[31mred' + "x" * 32 + '"... is not a code: expected 1 to 8 hexadecimal '
+     "digits, with or without 0x"),
+    (f"SELECT wordcode_encode('a', '{MODEL_01}' || chr(13))",
+     f'22023: invalid model name "{MODEL_01}\\x0D"'),
+    ("SELECT wordcode_decode(0, E'x\\x7fy\\x01')", '22023: invalid model name "x\\x7Fy\\x01"'),
+    ("SELECT wordcode_fits('a', repeat('ü', 25))",
+     '22023: invalid model name "' + "ü" * 20 + '"...'),
+]
+
+
+def check_shown_text(server):
+    for encoding, python_name in [("UTF8", "utf-8"), ("LATIN1", "latin-1")]:
+        # What the client sends and reads is in its encoding.
+        sql = f"SET client_encoding = '{encoding}';" + "".join(
+            f"SELECT error_of({sql_text(statement)});" for statement, _ in SHOWN)
+        result = subprocess.run(server.as_user + [
+            f"{server.bindir}/psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", server.dir,
+            "-U", "wordcode", "-d", "checks"], input=sql.encode(python_name), capture_output=True,
+            cwd=server.dir, timeout=TIMEOUT)
+        expect(result.returncode == 0, f"psql in {encoding}: {result.stderr!r}")
+        got = result.stdout.decode(python_name).split("\n")[:-1]
+        expect_equal(got, [message for _, message in SHOWN], f"shown text in {encoding}")
+    print(f"shown text: {len(SHOWN)} cases cut on a character and escaped, in UTF8 and LATIN1")
+
+
 def check_errors(server, places, broken):
     for name in ["../x", "/etc/passwd", "", ".", "..", "...", "a/b", "x y", "é", "a\\b"]:
         for form in FORMS_WITH_MODEL:
@@ -530,6 +742,8 @@ def check_server(places):
         check_integer_forms(server, places, work, model_file)
         check_index(server, places, work, words)
         check_parallel(server, places, work, words, trained_file)
+        check_stored_models(server, places, work, words)
+        check_shown_text(server)
         check_errors(server, places, broken)
 
     try:
