@@ -17,6 +17,7 @@
 #include "commands.h"
 #include "output.h"
 #include "progress_line.h"
+#include "shipped_models.h"
 #include "shown_text.h"
 #include "terminal.h"
 #include "word_coder.h"
@@ -129,9 +130,23 @@ struct Commands {
     std::vector<CLI::Option*> modelFiles;  // --model of each command that codes
 };
 
-constexpr const char* kModelHelp =
-    "Code with the table of this model file (or, where no file has that path, of the shipped model "
-    "of that name), not the built-in one";
+// "american-english-0.1, american-english-0.2": the names --model takes
+// before any file.
+std::string shippedModelNames() {
+    std::string names;
+    for (const wordcode::cli::ShippedModel& shipped : wordcode::cli::shippedModels()) {
+        names += (names.empty() ? "" : ", ") + std::string(shipped.name);
+    }
+    return names;
+}
+
+// A shipped model's name means that model even where a file has that
+// name, so the help says so rather than calling the name a fallback.
+std::string modelHelp() {
+    return "Code with the table of the shipped model of this name (" + shippedModelNames() +
+           ") or else of this model file (./NAME for a file of such a name), not the built-in "
+           "one";
+}
 
 // --from, --decimal and --signed of a command that codes items one by one.
 void addItemOptions(CLI::App& command, Settings& settings, const std::string& codes) {
@@ -183,7 +198,7 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     addItemOptions(*encode, settings, "Write the codes");
     encode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
     commands.modelFiles.push_back(
-        encode->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
+        encode->add_option("--model", settings.modelFile, modelHelp())->type_name("FILE"));
     encode->footer(commandFooter(
         "WORD or --from",
         std::string("0 on success, 1 when --strict refused a word, ") + kItemStatuses));
@@ -197,7 +212,7 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     addItemOptions(*decode, settings, "Read the codes");
     decode->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
     commands.modelFiles.push_back(
-        decode->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
+        decode->add_option("--model", settings.modelFile, modelHelp())->type_name("FILE"));
     decode->footer(commandFooter("CODE or --from", itemsDone));
 
     commands.check = app.add_subcommand(
@@ -213,7 +228,7 @@ Commands addWordCommands(CLI::App& app, Settings& settings) {
     check->add_flag("--line-buffered", settings.lineBuffered, lineBufferedHelp);
     addItemOptions(*check, settings, "");
     commands.modelFiles.push_back(
-        check->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
+        check->add_option("--model", settings.modelFile, modelHelp())->type_name("FILE"));
     check->footer(commandFooter(
         "WORD or --from",
         std::string("0 when every word fits (with --strict: is exact), 1 when one does "
@@ -242,7 +257,7 @@ void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
     collisions->add_flag("--json", settings.json, "Print one JSON object a group (JSON Lines)");
     addSamenessFlags(collisions, settings);
     commands.modelFiles.push_back(
-        collisions->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
+        collisions->add_option("--model", settings.modelFile, modelHelp())->type_name("FILE"));
     collisions->footer(commandFooter(
         "FILE", std::string("0 when no two distinct lines share a code, 1 when some do, ") +
                     kItemStatuses));
@@ -253,7 +268,7 @@ void addListCommands(CLI::App& app, Settings& settings, Commands& commands) {
     stats->add_flag("--json", settings.json, "Print one JSON object");
     addSamenessFlags(stats, settings);
     commands.modelFiles.push_back(
-        stats->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
+        stats->add_option("--model", settings.modelFile, modelHelp())->type_name("FILE"));
     stats->footer(commandFooter("FILE", std::string("0 on success, ") + kItemStatuses));
 }
 
@@ -265,7 +280,9 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
     CLI::App* model = commands.model;
     model
         ->add_option("FILE", settings.modelArgument,
-                     "A model file, or a shipped model's name (default: the built-in model)")
+                     "The shipped model of this name (" + shippedModelNames() +
+                         ") or else this model file (./NAME for a file of such a name; default: "
+                         "the built-in model)")
         ->type_name("");
     CLI::Option* show =
         model->add_flag("--show", settings.model.show, "Print the table in the model file format");
@@ -333,7 +350,7 @@ void addModelCommands(CLI::App& app, Settings& settings, Commands& commands) {
             ->type_name("N");
     sweep->add_flag("--json", settings.sweep.json, "Print one JSON object");
     commands.modelFiles.push_back(
-        sweep->add_option("--model", settings.modelFile, kModelHelp)->type_name("FILE"));
+        sweep->add_option("--model", settings.modelFile, modelHelp())->type_name("FILE"));
     sweep->footer(commandFooter("",
                                 "0 when every code passes, 1 when one fails, 2 on bad "
                                 "options or a failed write, 130 when stopped by Ctrl-C"));

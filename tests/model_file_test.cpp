@@ -337,6 +337,43 @@ TEST(ModelFile, AShippedModelsNameMeansItBesideAFileOfThatName) {
     EXPECT_EQ(unknown.status, 2);
 }
 
+// Each --help of --model says so too: the shipped name first, each of them
+// named, and a file of such a name as ./NAME.
+TEST(ModelFile, HelpSaysAShippedModelsNameComesFirst) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(REPO_ROOT "/models")) {
+        if (entry.path().extension() == ".model") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    ASSERT_FALSE(names.empty());
+    const std::string namesBefore = "Code with the table of the shipped model of this name (";
+    const std::string namesAfter =
+        ") or else of this model file (./NAME for a file of such a name), not the built-in one";
+    for (const char* command : {"encode", "decode", "check", "collisions", "stats", "sweep"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun help = runProgram(WORDCODE_PATH, {command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        const std::size_t option = help.out.find("--model FILE");
+        ASSERT_NE(option, std::string::npos) << help.out;
+        const std::string line = help.out.substr(option, help.out.find('\n', option) - option);
+        const std::size_t from = line.find(namesBefore);
+        const std::size_t to = line.find(namesAfter);
+        ASSERT_NE(from, std::string::npos) << line;
+        ASSERT_NE(to, std::string::npos) << line;
+        const std::string shown =
+            line.substr(from + namesBefore.size(), to - from - namesBefore.size());
+        for (const std::string& name : names) {
+            EXPECT_NE(shown.find(name), std::string::npos) << name << " in " << line;
+        }
+    }
+    const ProgramRun model = runProgram(WORDCODE_PATH, {"model", "--help"});
+    for (const std::string& name : names) {
+        EXPECT_NE(model.out.find(name), std::string::npos) << name << " in " << model.out;
+    }
+    EXPECT_NE(model.out.find("or else this model file (./NAME"), std::string::npos) << model.out;
+}
+
 // The built-in table is frozen: it ships as the model of 0.3, the version
 // that first had it, and a change of either is a change of every code.
 TEST(ModelFile, TheBuiltInTableShipsAsTheModelOf03) {
