@@ -57,9 +57,16 @@ const py::handle& numpyBoolType() {
     return type;
 }
 
+const py::handle& numpyFloatingType() {
+    static const py::handle type =
+        py::object(py::module_::import("numpy").attr("floating")).release();
+    return type;
+}
+
 void prepareStatics() {
     py::detail::npy_api::get();  // pybind11's own, made on the first array it meets
     numpyBoolType();
+    numpyFloatingType();
     py::module_::import("numpy.ma");
     py::module_::import("wordcode._files");
 }

@@ -83,6 +83,9 @@ void withoutLock(std::size_t items, Work work) {
 // numpy.bool_, whose items are ints to Python but no codes or counts.
 const pybind11::handle& numpyBoolType();
 
+// numpy.floating, of which only numpy.float64 is a Python float.
+const pybind11::handle& numpyFloatingType();
+
 // Makes, while the module is imported, what the calls keep in statics:
 // made later, by the first of several threads at once, a static whose
 // making runs Python code (an import) would wait for the lock while the

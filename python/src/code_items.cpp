@@ -2,6 +2,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -15,11 +16,16 @@ namespace wordcode::python {
 
 namespace {
 
-constexpr unsigned long long kLastCode = std::numeric_limits<std::uint32_t>::max();
+constexpr long long kFirstCode = -(1LL << 31);
+constexpr long long kLastCode = std::numeric_limits<std::uint32_t>::max();
+// The same bounds as floats, which hold them exactly.
+constexpr double kFirstFloat = -2147483648.0;
+constexpr double kLastFloat = 4294967295.0;
 
 [[noreturn]] void outOfRange(const std::string& shown, std::size_t position) {
     throw py::value_error(itemPlace(position) + "code " + shown +
-                          " is outside 0 to 4294967295 (0xFFFFFFFF)");
+                          " is outside -2147483648 to 4294967295 (0xFFFFFFFF; a negative code "
+                          "stands for its value plus 2^32)");
 }
 
 [[noreturn]] void notAnInteger(PyObject* object, std::size_t position) {
@@ -28,6 +34,29 @@ constexpr unsigned long long kLastCode = std::numeric_limits<std::uint32_t>::max
         what += " (for hexadecimal text, int(text, 16))";
     }
     throw py::type_error(what);
+}
+
+// A float was never a code before whole ones were: the rest stay a TypeError.
+[[noreturn]] void notAWholeCode(double value, std::size_t position) {
+    throw py::type_error(itemPlace(position) +
+                         "a float is a code only when it holds a whole number from -2147483648 "
+                         "to 4294967295 (or NaN, for none), not " +
+                         py::repr(py::float_(value)).cast<std::string>());
+}
+
+// The 32 bits of a code in range: a negative one wraps to its value plus 2^32.
+std::uint32_t wrapped(long long value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> codeOfFloat(double value, std::size_t position) {
+    if (std::isnan(value)) {
+        return std::nullopt;
+    }
+    if (!(value >= kFirstFloat && value <= kLastFloat) || value != std::floor(value)) {
+        notAWholeCode(value, position);
+    }
+    return wrapped(static_cast<long long>(value));
 }
 
 // True and False are ints to Python, numpy's too, but no one means a code by them.
@@ -41,8 +70,30 @@ bool isTruthValue(PyObject* object) {
     return PyObject_IsInstance(object, numpyBoolType().ptr()) == 1;
 }
 
-std::uint32_t codeAt(PyObject* object, std::size_t position) {
-    if (isTruthValue(object) || !PyIndex_Check(object)) {
+// A Python float (numpy.float64 is one) or a numpy float of no more bits:
+// a wider one would be rounded on its way to a double, and a fraction with it.
+bool isFloat(PyObject* object) {
+    if (PyFloat_Check(object)) {
+        return true;
+    }
+    if (PyLong_Check(object) || PyObject_IsInstance(object, numpyFloatingType().ptr()) != 1) {
+        return false;
+    }
+    return py::handle(object).attr("itemsize").cast<std::size_t>() <= sizeof(double);
+}
+
+std::optional<std::uint32_t> codeAt(PyObject* object, std::size_t position) {
+    if (isTruthValue(object)) {
+        notAnInteger(object, position);
+    }
+    if (isFloat(object)) {
+        const double value = PyFloat_AsDouble(object);
+        if (value == -1.0 && PyErr_Occurred() != nullptr) {
+            throw py::error_already_set();
+        }
+        return codeOfFloat(value, position);
+    }
+    if (!PyIndex_Check(object)) {
         notAnInteger(object, position);
     }
     const auto number = py::reinterpret_steal<py::object>(PyNumber_Index(object));
@@ -62,13 +113,20 @@ std::uint32_t codeAt(PyObject* object, std::size_t position) {
     if (value == -1 && PyErr_Occurred() != nullptr) {
         throw py::error_already_set();
     }
-    if (overflow != 0 || value < 0 || static_cast<unsigned long long>(value) > kLastCode) {
+    if (overflow != 0 || value < kFirstCode || value > kLastCode) {
         outOfRange(py::repr(number).cast<std::string>(), position);
     }
-    return static_cast<std::uint32_t>(value);
+    return wrapped(value);
 }
 
-std::vector<std::uint32_t> codesOfSequence(py::handle codes) {
+void put(CodeItems& items, std::size_t position, std::optional<std::uint32_t> code) {
+    items.codes[position] = code.value_or(0);
+    if (!code) {
+        items.missing.push_back(position);
+    }
+}
+
+CodeItems codesOfSequence(py::handle codes) {
     PyObject* fast = PySequence_Fast(codes.ptr(), "codes are a sequence or iterable of ints");
     if (fast == nullptr) {
         throw py::error_already_set();
@@ -83,12 +141,14 @@ std::vector<std::uint32_t> codesOfSequence(py::handle codes) {
         }
     }
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(sequence.ptr());
-    PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
-    std::vector<std::uint32_t> result(static_cast<std::size_t>(count));
+    PyObject** objects = PySequence_Fast_ITEMS(sequence.ptr());
+    CodeItems items;
+    items.codes.resize(static_cast<std::size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
-        result[static_cast<std::size_t>(i)] = codeAt(items[i], static_cast<std::size_t>(i));
+        const auto position = static_cast<std::size_t>(i);
+        put(items, position, codeAt(objects[i], position));
     }
-    return result;
+    return items;
 }
 
 // The item's value, widened: Integer says its width and whether it is signed.
@@ -117,29 +177,49 @@ auto loadItem(const char* item, bool swapped) {
 
 // An integer array of any width and byte order, read where it lies.
 template <typename Integer>
-std::vector<std::uint32_t> codesOfIntegers(const py::array& array) {
+CodeItems codesOfIntegers(const py::array& array) {
     const bool swapped = swappedOrder(array);
-    std::vector<std::uint32_t> result(static_cast<std::size_t>(array.size()));
+    CodeItems items;
+    items.codes.resize(static_cast<std::size_t>(array.size()));
     forEachItemOf(array, [&](const char* item, std::size_t position) {
         const auto value = loadItem<Integer>(item, swapped);
-        bool negative = false;
+        bool inRange = false;
         if constexpr (std::is_signed_v<Integer>) {
-            negative = value < 0;
+            inRange = value >= kFirstCode && value <= kLastCode;
+        } else {
+            inRange = value <= static_cast<unsigned long long>(kLastCode);
         }
-        if (negative || static_cast<unsigned long long>(value) > kLastCode) {
+        if (!inRange) {
             outOfRange(std::to_string(value), position);
         }
-        result[position] = static_cast<std::uint32_t>(value);
+        items.codes[position] = wrapped(static_cast<long long>(value));
     });
-    return result;
+    return items;
 }
 
 template <typename Signed, typename Unsigned>
-std::vector<std::uint32_t> codesOfWidth(const py::array& array, char kind) {
+CodeItems codesOfWidth(const py::array& array, char kind) {
     return kind == 'i' ? codesOfIntegers<Signed>(array) : codesOfIntegers<Unsigned>(array);
 }
 
-std::vector<std::uint32_t> codesOfArray(const py::array& array) {
+// A float32 or float64 array of either byte order, read where it lies.
+template <typename Float>
+CodeItems codesOfFloats(const py::array& array) {
+    using Bits = std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>;
+    static_assert(sizeof(Float) == sizeof(Bits));
+    const bool swapped = swappedOrder(array);
+    CodeItems items;
+    items.codes.resize(static_cast<std::size_t>(array.size()));
+    forEachItemOf(array, [&](const char* item, std::size_t position) {
+        const auto bits = static_cast<Bits>(loadItem<Bits>(item, swapped));
+        Float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        put(items, position, codeOfFloat(static_cast<double>(value), position));
+    });
+    return items;
+}
+
+CodeItems codesOfArray(const py::array& array) {
     refuseMaskedItems(array);
     const char kind = array.dtype().kind();
     if (kind == 'O') {
@@ -154,17 +234,27 @@ std::vector<std::uint32_t> codesOfArray(const py::array& array) {
             default: break;
         }
     }
+    if (kind == 'f') {
+        switch (array.itemsize()) {
+            // Every float16 is a float32 too, and its copy is half the size of the codes.
+            case 2: return codesOfFloats<float>(py::array(array.attr("astype")("float32")));
+            case 4: return codesOfFloats<float>(array);
+            case 8: return codesOfFloats<double>(array);
+            default: break;  // wider than a double: rounded on the way, a fraction with it
+        }
+    }
     throw py::type_error("a numpy array of dtype " + py::str(array.dtype()).cast<std::string>() +
-                         " holds no codes: codes are integers");
+                         " holds no codes: codes are integers, or floats (of at most 64 bits) "
+                         "that hold whole numbers");
 }
 
 }  // namespace
 
-std::uint32_t codeOf(py::handle code) {
+std::optional<std::uint32_t> codeOf(py::handle code) {
     return codeAt(code.ptr(), kNoPosition);
 }
 
-std::vector<std::uint32_t> codesOf(py::handle codes) {
+CodeItems codesOf(py::handle codes) {
     if (py::isinstance<py::array>(codes) && py::reinterpret_borrow<py::array>(codes).ndim() == 0) {
         throw py::type_error(
             "codes are a sequence or iterable of ints, not a single int (a 0-d array)");

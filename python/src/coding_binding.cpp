@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,11 +47,18 @@ std::uint32_t encodeWord(const py::handle& word, const py::handle& model) {
     return chosenModel.coder().encodeWalk(wordBytes(word).data(), chosenModel.model().table()).code;
 }
 
-py::str decodeCode(const py::handle& code, const py::handle& keepPadding, const py::handle& model) {
+// None for NaN, the float that stands for no code.
+py::object decodeCode(const py::handle& code, const py::handle& keepPadding,
+                      const py::handle& model) {
     const PythonModel& chosenModel = chosen(model);
+    const std::optional<std::uint32_t> value = codeOf(code);
+    const bool keep = flagOf(keepPadding, "keep_padding");
+    if (!value) {
+        return py::none();
+    }
     char text[kTextCapacity];
-    chosenModel.coder().decode(codeOf(code), text, kTextCapacity, chosenModel.model().table());
-    return shownText(text, flagOf(keepPadding, "keep_padding"));
+    chosenModel.coder().decode(*value, text, kTextCapacity, chosenModel.model().table());
+    return shownText(text, keep);
 }
 
 WordAnalysis analysed(const py::handle& word, const py::handle& model) {
@@ -134,7 +142,8 @@ py::dict checkMany(const py::handle& words, const py::handle& model) {
 py::list decodeMany(const py::handle& codes, const py::handle& keepPaddingFlag,
                     const py::handle& model) {
     const bool keepPadding = flagOf(keepPaddingFlag, "keep_padding");
-    const std::vector<std::uint32_t> values = codesOf(codes);
+    const CodeItems items = codesOf(codes);
+    const std::vector<std::uint32_t>& values = items.codes;
     const BatchCoder& batch = chosen(model).batch();
     py::list texts(values.size());
     std::vector<char> block(std::min(values.size(), kDecodeBlock) * kTextCapacity);
@@ -147,6 +156,9 @@ py::list decodeMany(const py::handle& codes, const py::handle& keepPaddingFlag,
             texts[first + i] = shownText(block.data() + i * kTextCapacity, keepPadding);
         }
         stopOnSignal();
+    }
+    for (const std::size_t position : items.missing) {
+        texts[position] = py::none();
     }
     return texts;
 }
@@ -234,10 +246,12 @@ void bindCoding(py::module_& module) {
                "The 32-bit code of a word (str as its UTF-8 bytes, or bytes).");
     module.def("decode", &decodeCode, py::arg("code"), py::arg("keep_padding") = false,
                py::kw_only(), model,
-               "decode(code: int, keep_padding: bool = False, *, model: Model | None = None) "
-               "-> str\n\n"
+               "decode(code: int | float, keep_padding: bool = False, *, "
+               "model: Model | None = None) -> str | None\n\n"
                "The text a code decodes to, without the padding spaces at its end unless "
-               "keep_padding.");
+               "keep_padding. A code is an integer from -2147483648 to 4294967295 (a negative "
+               "one stands for its value plus 2^32, as a signed 32-bit column holds it), or a "
+               "float that holds one; NaN is no code, and gives None.");
     module.def(
         "fits",
         [](const py::handle& word, const py::handle& chosenModel) {
@@ -273,9 +287,10 @@ void bindCoding(py::module_& module) {
                "arrays of the words' shape.");
     module.def("decode_many", &decodeMany, py::arg("codes"), py::arg("keep_padding") = false,
                py::kw_only(), model,
-               "decode_many(codes: Iterable[int] | numpy.ndarray, keep_padding: bool = False, "
-               "*, model: Model | None = None) -> list[str]\n\n"
-               "The texts of many codes, as a list of str.");
+               "decode_many(codes: Iterable[int | float] | numpy.ndarray, "
+               "keep_padding: bool = False, *, model: Model | None = None) -> list[str | None]\n\n"
+               "The texts of many codes, as a list of str (None for a NaN); codes as for "
+               "decode.");
     module.def("collisions", &collisionGroups, py::arg("words"), py::kw_only(),
                py::arg("ignore_case") = false, py::arg("by_key") = false, model,
                "collisions(words: Iterable[str | bytes] | numpy.ndarray, *, "

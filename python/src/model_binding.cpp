@@ -216,14 +216,19 @@ void bindModel(py::module_& module) {
                 request.heldOutPercent = heldOutPercent(heldOut);
                 request.threads = threadCount(threads);
                 request.trainedOn = listNames(name);
-                return trainedModel(WordItems(words, tools::kMaxWordBytes), request);
+                // A pandas Series gives its values, with missing items skipped and counted.
+                const py::object given =
+                    py::module_::import("wordcode._series").attr("training_words")(words);
+                return trainedModel(WordItems(given, tools::kMaxWordBytes), request);
             },
             py::arg("words"), py::arg("held_out") = 0.2, py::kw_only(),
             py::arg("threads") = py::none(), py::arg("name") = py::none(),
             "train(words: Iterable[str | bytes] | numpy.ndarray, held_out: float = 0.2, *, "
             "threads: int | None = None, name: str | None = None) -> Model\n\n"
             "A model trained on words (str or bytes) as wordcode train trains one on a list: "
-            "held_out is the share of the unique words kept back to judge each stage by.")
+            "held_out is the share of the unique words kept back to judge each stage by. "
+            "In a pandas Series, missing items (None, NaN, pandas.NA) are skipped, and a "
+            "UserWarning counts them.")
         .def(
             "save",
             [](const PythonModel& model, const py::object& path) {

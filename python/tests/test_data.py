@@ -2,6 +2,7 @@
 
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -121,6 +122,33 @@ def test_missing_values_keep_the_nullable_dtypes():
     assert wordcode.encode_many(pd.Series([None, np.nan], dtype=object)).isna().all()
 
 
+def test_training_skips_missing_items_and_counts_them():
+    with open("/usr/share/dict/italian", encoding="utf-8") as file:
+        words = [line.rstrip("\n") for line in file][::200]
+    expected = wordcode.Model.train(words)
+    items = words[:3] + [None] + words[3:10] + [float("nan"), pd.NA] + words[10:]
+    counted = (rf"^3 of the Series' {len(items)} items are missing \(None, NaN or pandas.NA\): "
+               "skipped, as empty words are$")
+    for series in (pd.Series(items, dtype=object), pd.Series(items, dtype="string")):
+        with pytest.warns(UserWarning, match=counted):
+            assert wordcode.Model.train(series) == expected
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # nothing missing, nothing to say
+        assert wordcode.Model.train(pd.Series(words, dtype="category")) == expected
+    # Another item that is no word is named by its place, the missing ones counted.
+    with pytest.warns(UserWarning, match="^1 of the Series' 3 items is missing"), \
+            pytest.raises(TypeError, match=r"^item 2: a word is a str or bytes, not int$"):
+        wordcode.Model.train(pd.Series(["apple", None, 3], dtype=object))
+    with pytest.warns(UserWarning, match="^2 of the Series' 2 items are missing"), \
+            pytest.raises(ValueError, match="^no words to train on"):
+        wordcode.Model.train(pd.Series([None, None], dtype=object))
+    # Elsewhere a missing item stays what it is everywhere else: no word.
+    with pytest.raises(TypeError, match=r"^item 1: a word is a str or bytes, not NoneType$"):
+        wordcode.Model.train(["apple", None])
+    with pytest.raises(TypeError, match="^a DataFrame holds columns"):
+        wordcode.Model.train(pd.DataFrame({"name": words}))
+
+
 @pytest.mark.parametrize("codes", [
     pd.Series([0x305C7C6B, pd.NA, 0], dtype="Int64"),
     pd.Series([0x305C7C6B, pd.NA, 0], dtype="UInt32"),
@@ -153,8 +181,8 @@ def test_what_cannot_be_coded(items, call, message):
 
 
 def test_a_code_out_of_range_is_named_past_missing_ones():
-    with pytest.raises(ValueError, match=r"^item 1: code -1 is outside 0 to 4294967295"):
-        wordcode.decode_many(pd.Series([pd.NA, -1], dtype="Int64"))
+    with pytest.raises(ValueError, match=r"^item 1: code -2147483649 is outside -2147483648 to"):
+        wordcode.decode_many(pd.Series([pd.NA, -2**31 - 1], dtype="Int64"))
 
 
 def test_the_package_imports_no_pandas():

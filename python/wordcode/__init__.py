@@ -5,7 +5,7 @@ the wordcode command codes a line. Every function takes model=, a
 wordcode.Model; without it the built-in model codes.
 """
 
-from typing import Dict, Iterable, List, Optional, SupportsIndex, Union
+from typing import Dict, Iterable, List, Optional, SupportsIndex, Union, overload
 
 import numpy
 
@@ -41,7 +41,9 @@ __all__ = [
 # What the batch functions take and give, for help() and type checkers; a
 # pandas Series is named in their docstrings, since pandas need not be there.
 Words = Union[Iterable[Union[str, bytes]], numpy.ndarray]
-Codes = Union[Iterable[SupportsIndex], numpy.ndarray]
+IntegerCodes = Iterable[SupportsIndex]
+# A float is a code when it holds a whole number; NaN is none, and decodes to None.
+Codes = Union[Iterable[Union[SupportsIndex, float]], numpy.ndarray]
 
 
 def encode_many(words: Words, *, model: Optional[Model] = None) -> numpy.ndarray:
@@ -62,13 +64,26 @@ def encode_many(words: Words, *, model: Optional[Model] = None) -> numpy.ndarray
     return _core.encode_many(words, model=model)
 
 
+@overload
+def decode_many(codes: IntegerCodes, keep_padding: bool = False, *,
+                model: Optional[Model] = None) -> List[str]: ...
+
+
+@overload
 def decode_many(codes: Codes, keep_padding: bool = False, *,
-                model: Optional[Model] = None) -> List[str]:
+                model: Optional[Model] = None) -> List[Optional[str]]: ...
+
+
+def decode_many(codes: Codes, keep_padding: bool = False, *,
+                model: Optional[Model] = None) -> List[Optional[str]]:
     """The texts of many codes, as decode gives them, on the batch coder.
 
-    codes: any sequence or iterable of integers, a numpy array of any
-    integer dtype, or a pandas Series of integers. Gives a list of str; for
-    a Series, a Series of str (dtype object) with its index and name, and
+    codes: any sequence or iterable of integers from -2147483648 to
+    4294967295 (a negative code stands for its value plus 2^32, as a signed
+    32-bit column holds it) or of floats that hold such whole numbers, a
+    numpy array of any integer dtype or of float16, float32 or float64, or
+    a pandas Series of them. Gives a list of str, None for a NaN; for a
+    Series, a Series of str (dtype object) with its index and name, and
     None where a code is missing (<NA> in a nullable Series, None or NaN).
     """
     _series.refuse_frame(codes)

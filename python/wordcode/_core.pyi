@@ -1,7 +1,7 @@
 """Types of the extension module that wordcode's functions come from."""
 
 import os
-from typing import Iterable, Optional, SupportsIndex, TypedDict, Union
+from typing import Iterable, Optional, SupportsIndex, TypedDict, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -10,7 +10,10 @@ __version__: str
 
 Word = Union[str, bytes]
 Words = Union[Iterable[Word], npt.NDArray[np.str_], npt.NDArray[np.bytes_], npt.NDArray[np.object_]]
-Codes = Union[Iterable[SupportsIndex], npt.NDArray[np.integer]]
+IntegerCodes = Union[Iterable[SupportsIndex], npt.NDArray[np.integer]]
+# A float is a code when it holds a whole number; NaN is none, and decodes to None.
+Codes = Union[Iterable[Union[SupportsIndex, float]], npt.NDArray[np.integer],
+              npt.NDArray[np.floating]]
 Path = Union[str, bytes, os.PathLike]
 
 
@@ -59,14 +62,22 @@ class Model:
 
 
 def encode(word: Word, *, model: Optional[Model] = None) -> int: ...
+@overload
 def decode(code: SupportsIndex, keep_padding: bool = False, *,
            model: Optional[Model] = None) -> str: ...
+@overload
+def decode(code: float, keep_padding: bool = False, *,
+           model: Optional[Model] = None) -> Optional[str]: ...
 def fits(word: Word, *, model: Optional[Model] = None) -> bool: ...
 def exact(word: Word, *, model: Optional[Model] = None) -> bool: ...
 def check(word: Word, *, model: Optional[Model] = None) -> Check: ...
 def encode_many(words: Words, *, model: Optional[Model] = None) -> npt.NDArray[np.uint32]: ...
 def check_many(words: Words, *, model: Optional[Model] = None) -> dict[str, npt.NDArray]: ...
-def decode_many(codes: Codes, keep_padding: bool = False, *,
+@overload
+def decode_many(codes: IntegerCodes, keep_padding: bool = False, *,
                 model: Optional[Model] = None) -> list[str]: ...
+@overload
+def decode_many(codes: Codes, keep_padding: bool = False, *,
+                model: Optional[Model] = None) -> list[Optional[str]]: ...
 def collisions(words: Words, *, ignore_case: bool = False, by_key: bool = False,
                model: Optional[Model] = None) -> list[Union[CollisionGroup, KeyCollisionGroup]]: ...

@@ -9,6 +9,7 @@ names the right one), and the stand-in's results are masked as missing.
 """
 
 import sys
+import warnings
 
 import numpy
 
@@ -56,13 +57,35 @@ def words_filled(series):
 def codes_filled(series):
     """The Series' codes, the stand-in where one is missing.
 
-    A nullable integer Series gives an array of its numpy dtype; any other
-    an object array, whose items are checked one by one.
+    A Series of floats (NaN where a merge found no code) or a nullable
+    integer one gives an array of its numpy dtype; any other an object
+    array, whose items are checked one by one.
     """
-    dtype = getattr(series.dtype, "numpy_dtype", None)
-    if dtype is None or dtype.kind not in "iu":
+    dtype = getattr(series.dtype, "numpy_dtype", series.dtype)
+    if not isinstance(dtype, numpy.dtype) or dtype.kind not in "iuf":
         dtype = object
     return series.to_numpy(dtype=dtype, na_value=CODE_STAND_IN)
+
+
+def training_words(words):
+    """Model.train's words: a Series as its values, a missing item as an empty word.
+
+    Training skips an empty word as it skips an empty line of a list, so the
+    model is the one the other words give, and an error still names an
+    item by its place; a warning says how many were missing.
+    """
+    refuse_frame(words)
+    if not is_series(words):
+        return words
+    missing = missing_of(words)
+    if missing is None:
+        return values_of(words)
+    count = int(missing.sum())
+    # stacklevel 2: the caller of Model.train, whose frame is the next Python one.
+    verb = "is" if count == 1 else "are"
+    warnings.warn(f"{count} of the Series' {len(words)} items {verb} missing (None, NaN or "
+                  f"pandas.NA): skipped, as empty words are", UserWarning, stacklevel=2)
+    return words_filled(words)
 
 
 def like(series, values, dtype):
