@@ -46,7 +46,8 @@ from extension_test import (SKIP, Failure, expect, expect_equal, generated_words
 from staging import with_staged_server  # noqa: E402
 
 # The declaration of the built-in model in a script, as the build writes it.
-DECLARATION = re.compile(r"(CREATE FUNCTION wordcode_built_in_fingerprint\(\) RETURNS text\n"
+DECLARATION = re.compile(r"(CREATE FUNCTION wordcode_built_in_fingerprint\(\) RETURNS "
+                         r"pg_catalog\.text\n"
                          r" *LANGUAGE SQL IMMUTABLE STRICT PARALLEL SAFE AS \$\$ SELECT ')"
                          r"([0-9A-F]{8})(' \$\$;)")
 HINT = ("The extension's SQL and its module are from different versions: run ALTER EXTENSION "
@@ -82,10 +83,13 @@ SELECT pg_describe_object(d.classid, d.objid, d.objsubid),
 SELECT extversion, extrelocatable, extnamespace::regnamespace FROM pg_extension
  WHERE extname = 'wordcode';
 """
+# Every function that codes; those that store a model (wordcode_add_model
+# and the triggers of wordcode_models) write, so they are none of these.
 NOT_IMMUTABLE_STRICT_PARALLEL_SAFE = """
 SELECT p.oid::regprocedure FROM pg_proc p JOIN pg_depend d ON d.objid = p.oid
   JOIN pg_extension e ON d.refobjid = e.oid
  WHERE d.classid = 'pg_proc'::regclass AND d.deptype = 'e' AND e.extname = 'wordcode'
+   AND p.proname <> 'wordcode_add_model' AND p.prorettype <> 'trigger'::regtype
    AND NOT (p.provolatile = 'i' AND p.proisstrict AND p.proparallel = 's');
 """
 
@@ -228,10 +232,13 @@ def check_kept_function(server, places):
                 "SELECT wordcode_encode(w) FROM unnest(ARRAY['apple', 'pear']) w;"
                 "CREATE VIEW shown AS SELECT wordcode_decode(code) AS text FROM coded;", database)
     printed = psql_with_messages(server, "ALTER EXTENSION wordcode UPDATE;", database)
-    wanted = ("WARNING:  wordcode_decode(integer) stays beside wordcode_decode(bigint), since "
-              "rule _RETURN on view shown uses it\nHINT:  Once they use the bigint form (give "
-              "wordcode_decode a bigint: code::bigint), drop it: ALTER EXTENSION wordcode DROP "
-              "FUNCTION wordcode_decode(integer); DROP FUNCTION wordcode_decode(integer);\n")
+    # Named in full: the update finds the extension's schema, whatever the
+    # search_path.
+    wanted = ("WARNING:  public.wordcode_decode(integer) stays beside public.wordcode_decode(bigint), "
+              "since rule _RETURN on view public.shown uses it\nHINT:  Once they use the bigint "
+              "form (give wordcode_decode a bigint: code::bigint), drop it: ALTER EXTENSION "
+              "wordcode DROP FUNCTION public.wordcode_decode(integer); DROP FUNCTION "
+              "public.wordcode_decode(integer);\n")
     expect_equal([printed], [wanted], "the update's warning about a function a view uses")
     expect_equal(rows(server, "SELECT text FROM shown;", database), ["apple", "pear"],
                  "the view on the kept function")
