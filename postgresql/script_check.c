@@ -7,7 +7,11 @@
  * backend or another). A script that declares none is 0.3.0's, the first.
  * Only a function of the extension itself declares: anyone allowed to create
  * functions in the extension's schema could put one of that name there, and
- * the module runs the declaration with the caller's rights. */
+ * the module runs the declaration with the caller's rights. So nothing here
+ * is looked up on the caller's search_path: the declaring function is found
+ * in the catalog, in the called function's own schema, and its body names
+ * nothing (a literal of the type it returns), so that an object planted
+ * anywhere on that path, pg_temp included, is never what runs. */
 #include "script_check.h"
 
 #include <stdio.h>
@@ -76,10 +80,9 @@ static char* declared_text(Oid function) {
 static char* declared_fingerprint(FunctionCallInfo fcinfo) {
     const Oid called = fcinfo->flinfo->fn_oid;
     const Oid extension = getExtensionOfObject(ProcedureRelationId, called);
-    const Oid declaring =
-        GetSysCacheOid3(PROCNAMEARGSNSP, Anum_pg_proc_oid, CStringGetDatum(kDeclaringFunction),
-                        PointerGetDatum(buildoidvector(NULL, 0)),
-                        ObjectIdGetDatum(namespace_of(called)));
+    const Oid declaring = GetSysCacheOid3(
+        PROCNAMEARGSNSP, Anum_pg_proc_oid, CStringGetDatum(kDeclaringFunction),
+        PointerGetDatum(buildoidvector(NULL, 0)), ObjectIdGetDatum(namespace_of(called)));
     if (!OidIsValid(extension) || !OidIsValid(declaring) ||
         getExtensionOfObject(ProcedureRelationId, declaring) != extension) {
         return pstrdup(kUndeclaredFingerprint);
