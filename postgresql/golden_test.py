@@ -9,8 +9,9 @@ when it is set, else from --golden-dir; each american-english-0.N table is
 the model file --models/american-english-0.N.model, installed by name.
 
 Every word of each .codes table is encoded and every code of each .texts
-table decoded with the model by name and by its text, and with the built-in
-functions for the model that is the built-in one; all in one psql session,
+table decoded with the model by name, by its text and by the fingerprint its
+file states, and with the built-in functions for the model that is the
+built-in one; all in one psql session,
 the tables loaded by COPY and the results read back by COPY. The database
 is SQL_ASCII, so every byte but NUL goes in as it is: no word is skipped
 unless it holds a NUL, and the test says how many it skipped.
@@ -75,7 +76,8 @@ def copy_in(table, rows):
 
 # Each form of call: its name, the model argument's SQL (none for the
 # built-in functions) and whether it is for the built-in model only.
-FORMS = [("built-in", "", True), ("by name", ", t.model", False), ("by text", ", m.body", False)]
+FORMS = [("built-in", "", True), ("by name", ", t.model", False), ("by text", ", m.body", False),
+         ("by fingerprint", ", m.fingerprint", False)]
 
 
 def results_query():
@@ -91,6 +93,13 @@ def results_query():
     return "COPY (" + " UNION ALL ".join(parts) + ") TO STDOUT;\n"
 
 
+def stated_fingerprint(model, table):
+    """The fingerprint that the model's file states, as its name by fingerprint."""
+    found = re.search(rb"^# fingerprint: ([0-9A-F]{8})$", table["body"], re.M)
+    expect(found is not None, f"{model}.model states no fingerprint")
+    return found.group(1).decode()
+
+
 def session(models, tables):
     """The psql input: the models and tables in, every result out."""
     codes, texts, skipped = [], [], 0
@@ -102,10 +111,12 @@ def session(models, tables):
             codes.append((model, str(line), copy_field(word), code))
         for line, _, _, code in tables[model]["texts"]:
             texts.append((model, str(line), str(int(code, 16))))
-    sql = ("CREATE TABLE models (model text PRIMARY KEY, body text, built_in boolean);\n"
+    sql = ("CREATE TABLE models (model text PRIMARY KEY, body text, fingerprint text, "
+           "built_in boolean);\n"
            "CREATE TABLE codes (model text, line int, word text, code text);\n"
            "CREATE TABLE texts (model text, line int, code bigint);\n"
-           + copy_in("models", [(m, copy_field(tables[m]["body"]), "f") for m in models])
+           + copy_in("models", [(m, copy_field(tables[m]["body"]), stated_fingerprint(m, tables[m]),
+                                 "f") for m in models])
            + copy_in("codes", codes) + copy_in("texts", texts)
            + "UPDATE models SET built_in = wordcode_fingerprint(model) = wordcode_fingerprint();\n"
            + "SELECT 'built-in: ' || string_agg(model, ' ') FROM models WHERE built_in;\n"
@@ -178,7 +189,7 @@ def golden(places):
         rows = {m: f"{len(tables[m]['codes'])} codes and {len(tables[m]['texts'])} texts"
                 for m in models}
         print(f"golden: {checked} results as the tables of {directory} hold: "
-              + "; ".join(f"{m}: {rows[m]}, by name and by text"
+              + "; ".join(f"{m}: {rows[m]}, by name, by text and by fingerprint"
                           + (", and built in" if m in built_in else "") for m in models)
               + f"; {skipped} words skipped (a NUL)")
 

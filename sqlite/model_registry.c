@@ -136,14 +136,20 @@ static void report_stored(sqlite3_context* context, const char* function, uint32
                                               function, (unsigned)fingerprint, why));
 }
 
-/* An SQLite error met while reading or writing wordcode_models. */
+/* An SQLite error met while reading or writing wordcode_models. Its
+ * message may quote a hostile schema's names, so it is shown escaped. */
 static void report_database(sqlite3_context* context, const char* function, int status) {
+    const char* error = sqlite3_errmsg(sqlite3_context_db_handle(context));
+    char* shown;
     if (status == SQLITE_NOMEM) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    report_formatted(context, sqlite3_mprintf("%s: wordcode_models: %s", function,
-                                              sqlite3_errmsg(sqlite3_context_db_handle(context))));
+    shown = shown_text(error, strlen(error), kShownPathBytes, 0);
+    report_formatted(context, shown == NULL
+                                  ? NULL
+                                  : sqlite3_mprintf("%s: wordcode_models: %s", function, shown));
+    sqlite3_free(shown);
 }
 
 /* The shipped model at index, parsed now unless it was; null after
