@@ -3,6 +3,7 @@ the wordcode program prints for the same words, codes and model files."""
 
 import json
 import os
+import pathlib
 import shutil
 import sqlite3
 import subprocess
@@ -194,20 +195,23 @@ def test_the_functions_without_a_model_serve_any_schema(db):
         " UPDATE t SET code = wordcode_register({path}); END",
     ],
 )
-def test_registering_reads_a_file_so_no_view_or_trigger_may(db, schema):
+@pytest.mark.parametrize("function", ["wordcode_register", "wordcode_add_model"])
+def test_registering_reads_a_file_so_no_view_or_trigger_may(db, schema, function):
+    """Nor may they store a model: that writes."""
     db.execute("CREATE TABLE t (name TEXT, code INTEGER)")
-    db.execute(schema.format(path=f"'{OLD_MODEL}'"))
+    db.execute(schema.format(path=f"'{OLD_MODEL}'").replace("wordcode_register", function))
     use = "SELECT * FROM v" if "VIEW" in schema else "INSERT INTO t (name) VALUES ('a')"
-    with pytest.raises(sqlite3.OperationalError, match=r"unsafe use of wordcode_register\(\)"):
+    with pytest.raises(sqlite3.OperationalError, match=rf"unsafe use of {function}\(\)"):
         db.execute(use)
 
 
-def test_registering_is_refused_in_a_generated_column(db):
-    """It reads a file, so it is not deterministic either."""
+@pytest.mark.parametrize("function", ["wordcode_register", "wordcode_add_model"])
+def test_registering_is_refused_in_a_generated_column(db, function):
+    """It reads a file (or writes), so it is not deterministic either."""
     with pytest.raises(sqlite3.OperationalError, match="non-deterministic functions prohibited"):
         db.execute(
             "CREATE TABLE t (name TEXT, code TEXT GENERATED ALWAYS AS"
-            f" (wordcode_register(name || '{OLD_MODEL}')))"
+            f" ({function}(name || '{OLD_MODEL}')))"
         )
 
 
@@ -434,7 +438,7 @@ def test_the_signed_and_hex_forms_of_wordcode_are_the_same_codes(numbers):
 
 from twin_forger import forge, variant  # noqa: E402  (beside this file)
 
-SHIPPED_TEXT = open(os.path.join(os.path.dirname(OLD_MODEL), "american-english-0.3.model")).read()
+SHIPPED_TEXT = pathlib.Path(OLD_MODEL).with_name("american-english-0.3.model").read_text()
 TWIN = "{}: another table has the fingerprint {} ({}): a fingerprint names one table only"
 STORED_ROW = "{}: the model stored under fingerprint {} in wordcode_models {}"
 NOT_PLAIN = (
@@ -454,7 +458,7 @@ def fixture_own(tmp_path_factory):
     files = {}
     for name, body in [("own", text), ("twin", twin), ("shipped_twin", forge(SHIPPED_TEXT))]:
         files[name] = str(directory / f"{name}.model")
-        open(files[name], "w").write(body)
+        pathlib.Path(files[name]).write_text(body)
     fingerprint = fingerprint_shown([files["own"]])
     assert fingerprint_shown([files["twin"]]) == fingerprint
     assert fingerprint_shown([files["shipped_twin"]]) == fingerprint_shown([])

@@ -133,15 +133,15 @@ def _solve(rows, r, a, b, d, c, target):
     for high in highs:
         after_low = ((after_c * INVERSE) & MASK) ^ high
         wanted[((after_low * INVERSE) & MASK) >> 8] = (high, (after_low * INVERSE) & MASK)
-    grid = np.arange(-SPREAD, SPREAD + 1, dtype=np.uint64)
+    grid = np.arange(-SPREAD, SPREAD + 1, dtype=np.int64)
 
     def run(states, data):
         for byte in data:
             states = ((states ^ np.uint64(byte)) * np.uint64(PRIME)) & np.uint64(MASK)
         return states
 
-    wb = grid + np.uint64(entries[b][1])
-    wd = grid + np.uint64(entries[d][1])
+    wb = (grid + entries[b][1]).astype(np.uint64)
+    wd = (grid + entries[d][1]).astype(np.uint64)
     for delta_a in range(-SPREAD, SPREAD + 1):
         wa = entries[a][1] + delta_a
         state = _forward(before_a, [ord(entries[a][0]), wa & 0xFF, wa >> 8])
