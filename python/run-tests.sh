@@ -29,7 +29,15 @@ mkdir -p "$sources"
 tar -cf - --exclude=python/build --exclude='python/*.egg-info' --exclude='python/wordcode/*.so' \
     --exclude=__pycache__ --exclude=.hypothesis \
     python coder model training analysis models LICENSE CMakeLists.txt | tar -xf - -C "$sources"
+# The install docs/python.md shows leaves nothing in the sources it builds from.
+(cd "$sources" && find . | sort > "$venv/sources-before")
 (cd "$sources" && "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python)
+(cd "$sources" && find . | sort > "$venv/sources-after")
+if ! cmp -s "$venv/sources-before" "$venv/sources-after"; then
+    echo "run-tests.sh: pip install left files in the sources it built from:" >&2
+    comm -13 "$venv/sources-before" "$venv/sources-after" >&2
+    exit 1
+fi
 # From the environment's folder, so that the installed package is the one
 # tested; no bytecode, cache or Hypothesis folder is written beside the tests.
 [ $# -gt 0 ] || set -- "$PWD/python/tests"

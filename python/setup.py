@@ -1,9 +1,11 @@
 """Builds wordcode._core from the library's own sources, beside this folder."""
 
+import atexit
 import os
 import re
 import shutil
 import sysconfig
+import tempfile
 from pathlib import Path
 
 import pybind11
@@ -78,6 +80,12 @@ class ShippedModels(build_py):
             shutil.copyfile(model, target / model.name)
 
 
+# What setuptools writes while it builds (build/, wordcode.egg-info/) goes
+# into a temporary folder of its own, removed when the build ends: a pip
+# install from the checkout leaves nothing in it.
+scratch = tempfile.mkdtemp(prefix="wordcode-python-build-")
+atexit.register(shutil.rmtree, scratch, ignore_errors=True)
+
 # Every core compiles a source at a time (NPY_NUM_BUILD_JOBS sets how many).
 ParallelCompile("NPY_NUM_BUILD_JOBS").install()
 
@@ -100,4 +108,6 @@ setup(version=version, license=(ROOT / "LICENSE").read_text(encoding="utf-8"),
       # The repository has no public address: its path is where the package's
       # sources and README are.
       project_urls={"Homepage": ROOT.as_uri()},
-      ext_modules=[core], cmdclass={"build_ext": StagedHeaders, "build_py": ShippedModels})
+      ext_modules=[core], cmdclass={"build_ext": StagedHeaders, "build_py": ShippedModels},
+      options={"build": {"build_base": os.path.join(scratch, "build")},
+               "egg_info": {"egg_base": scratch}})
