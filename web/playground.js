@@ -1,6 +1,6 @@
 // The playground page: reads the word list from the text area (or from the
-// address's #words= fragment), has the coder in WebAssembly analyse it and
-// draws the table, the summary and the histogram.
+// address's #model=NAME&words= fragment), has the coder in WebAssembly
+// analyse it and draws the table, the summary and the histogram.
 'use strict';
 
 (function () {
@@ -22,7 +22,13 @@
   const MAX_MODEL_BYTES = 1 << 20;
   // The bars are drawn on one scale, so that the 32-bit mark lines up.
   const BAR_BITS = 64;
-  const FRAGMENT_PREFIX = '#words=';
+  // The address names the model, then holds the list: #model=NAME&words=...
+  // (#words=... alone, as 1.0 wrote it, is the built-in model's).
+  const MODEL_PREFIX = '#model=';
+  const WORDS_PREFIX = 'words=';
+  const FRAGMENT_PREFIX = '#' + WORDS_PREFIX;
+  // A name from an address is shown cut to this many characters.
+  const MAX_SHOWN_NAME = 40;
   const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
   const byId = (id) => document.getElementById(id);
@@ -34,6 +40,10 @@
   let run = 0;            // the coding under way; a newer one stops it
   let typingTimer = 0;
   let fragmentWritten = null;  // the fragment this page wrote last
+  // The model an address named that the page does not have: until one is
+  // chosen, no codes are shown, since they would be another model's.
+  let wantedModel = null;
+  let modelLabel = 'built-in';  // what "In use" says of the model in use
 
   // One word a line, as wordcode reads a list: a CR before the LF belongs
   // to the line end (one that ends the text is the word's), a byte-order
@@ -260,6 +270,13 @@
     results.dataset.state = 'working';
     tableBody.textContent = '';
     playground.startList(byId('group-by').value);
+    if (wantedModel !== null) {
+      drawSummary(playground.summary(), []);
+      byId('status').textContent = `The address names ${wantedModelText()}, which this page does not ` +
+        'have: load its model file to see the codes.';
+      results.dataset.state = 'model-missing';
+      return;
+    }
     let next = 0;
     const step = () => {
       if (thisRun !== run) {
@@ -290,15 +307,24 @@
     step();
   }
 
-  // The fragment of a list, or null when it is too long to keep.
+  // The model's part of the address: a shipped model's name or a fingerprint.
+  function modelFragment() {
+    return MODEL_PREFIX + encodeURIComponent(wantedModel ?? playground.addressName());
+  }
+
+  // The fragment of a list, or null when it is too long to keep. An empty
+  // list of the built-in model needs no fragment.
   function fragmentOf(words) {
+    if (words.length === 0) {
+      return wantedModel === null && playground.usesBuiltIn() ? '' : modelFragment();
+    }
     const text = words.join('\n');
     // Percent-encoding never shortens a text: a list already too long is
     // not encoded at all, which for megabytes would hold the page up.
     if (text.length > MAX_FRAGMENT_CHARACTERS) {
       return null;
     }
-    const fragment = words.length === 0 ? '' : FRAGMENT_PREFIX + encodeURIComponent(text);
+    const fragment = `${modelFragment()}&${WORDS_PREFIX}${encodeURIComponent(text)}`;
     return fragment.length > MAX_FRAGMENT_CHARACTERS ? null : fragment;
   }
 
@@ -307,7 +333,7 @@
     let fragment = fragmentOf(words);
     let note = '';
     if (fragment === null) {
-      fragment = '';
+      fragment = modelFragment();
       note = `This list is too long to keep in the address (over ${MAX_FRAGMENT_CHARACTERS.toLocaleString('en')} ` +
         'characters), so the address holds no list.';
     }
@@ -324,17 +350,67 @@
     }
   }
 
-  // The list in the address; null when it has none, undefined when it
-  // cannot be read (which the page then says).
-  function fragmentWords() {
-    if (!location.hash.startsWith(FRAGMENT_PREFIX)) {
-      return null;
-    }
+  // The model and the list the address names, each null when it names
+  // none; undefined when it cannot be read (which the page then says).
+  function fragmentParts() {
+    const hash = location.hash;
     try {
-      return decodeURIComponent(location.hash.slice(FRAGMENT_PREFIX.length));
+      if (hash.startsWith(FRAGMENT_PREFIX)) {
+        return { model: null, words: decodeURIComponent(hash.slice(FRAGMENT_PREFIX.length)) };
+      }
+      if (!hash.startsWith(MODEL_PREFIX)) {
+        return { model: null, words: null };
+      }
+      const rest = hash.slice(MODEL_PREFIX.length);
+      const end = rest.indexOf('&');
+      const model = decodeURIComponent(end === -1 ? rest : rest.slice(0, end));
+      if (end === -1) {
+        return { model, words: null };
+      }
+      const list = rest.slice(end + 1);
+      if (!list.startsWith(WORDS_PREFIX)) {
+        return undefined;
+      }
+      return { model, words: decodeURIComponent(list.slice(WORDS_PREFIX.length)) };
     } catch (error) {
       return undefined;
     }
+  }
+
+  // A name from an address as a message shows it: quoted, control
+  // characters as \xHH, cut after MAX_SHOWN_NAME characters.
+  function shownName(name) {
+    const characters = [...name];
+    const kept = characters.slice(0, MAX_SHOWN_NAME).join('').replace(/[\x00-\x1F\x7F]/g,
+      (c) => `\\x${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`);
+    return `"${kept}"${characters.length > MAX_SHOWN_NAME ? '...' : ''}`;
+  }
+
+  function wantedModelText() {
+    return /^[0-9A-Fa-f]{8}$/.test(wantedModel) ? `the model of fingerprint ${wantedModel.toUpperCase()}`
+      : `the model ${shownName(wantedModel)}`;
+  }
+
+  // Codes with the model an address names where the page has it (the
+  // built-in one, a shipped one, or the one in use); otherwise waits for it.
+  function useModelNamed(name) {
+    if (name === null) {
+      // A list without a model is the built-in model's, as 1.0 wrote it.
+      playground.useBuiltIn();
+      wantedModel = null;
+      modelLabel = 'built-in';
+    } else if (playground.useNamed(name)) {
+      wantedModel = null;
+      if (playground.usesBuiltIn()) {
+        modelLabel = 'built-in';
+      } else if (playground.addressName() !== playground.fingerprint()) {
+        modelLabel = playground.addressName();
+      }
+    } else {
+      wantedModel = name;
+    }
+    showModel();
+    decodeBox();
   }
 
   function listChanged() {
@@ -346,8 +422,8 @@
   }
 
   function readFragment() {
-    const text = fragmentWords();
-    if (text === undefined) {
+    const parts = fragmentParts();
+    if (parts === undefined) {
       // The address stays as the user gave it, and the note stays up,
       // until the user changes the list.
       show(byId('fragment-note'), 'The address holds a word list that is not valid percent-encoding: ' +
@@ -355,8 +431,11 @@
       codeList(wordsOf(wordsArea.value));
       return;
     }
-    if (text !== null) {
-      wordsArea.value = text;
+    if (parts.model !== null || parts.words !== null) {
+      useModelNamed(parts.model);
+    }
+    if (parts.words !== null) {
+      wordsArea.value = parts.words;
     }
     listChanged();
   }
@@ -367,8 +446,14 @@
     const text = byId('decode-input').value;
     delete output.dataset.text;
     delete output.dataset.error;
+    delete output.dataset.waiting;
     if (text === '') {
       output.textContent = '';
+      return;
+    }
+    if (wantedModel !== null) {
+      output.dataset.waiting = 'true';
+      output.textContent = `(load ${wantedModelText()} to decode)`;
       return;
     }
     // Codes as wordcode reads them: 1 to 8 hexadecimal digits, with or without 0x.
@@ -384,7 +469,10 @@
   }
 
   function showModel() {
-    byId('model-fingerprint').textContent = playground.fingerprint();
+    const waiting = wantedModel !== null;
+    byId('model-in-use').textContent = waiting ? 'none' : modelLabel;
+    byId('model-fingerprint').textContent = waiting ? '' : playground.fingerprint();
+    byId('builtin-model').disabled = !waiting && playground.usesBuiltIn();
   }
 
   async function loadModelFile() {
@@ -415,8 +503,8 @@
       return;
     }
     show(errorBox, '');
-    byId('model-in-use').textContent = file.name;
-    byId('builtin-model').disabled = false;
+    wantedModel = null;
+    modelLabel = file.name;
     showModel();
     decodeBox();
     listChanged();
@@ -424,8 +512,8 @@
 
   function useBuiltIn() {
     playground.useBuiltIn();
-    byId('model-in-use').textContent = 'built-in';
-    byId('builtin-model').disabled = true;
+    wantedModel = null;
+    modelLabel = 'built-in';
     show(byId('model-error'), '');
     showModel();
     decodeBox();

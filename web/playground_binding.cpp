@@ -4,19 +4,23 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "bits_histogram.h"
 #include "hex_code.h"
 #include "key_store.h"
 #include "model.h"
+#include "shipped_models.h"
 #include "shown_text.h"
 #include "word_analysis.h"
 #include "word_coder.h"
@@ -52,6 +56,18 @@ const char* refusalOf(std::string_view word) {
     return nullptr;
 }
 
+// A model's identity is its whole table: a fingerprint can be forged.
+bool sameTable(const wordcode::Model& a, const wordcode::Model& b) {
+    // Packed entries, no padding: equal bytes are equal tables.
+    return std::memcmp(a.table(), b.table(), sizeof(wordcode::ContextTable)) == 0;
+}
+
+// 8 hexadecimal digits, either case, as a fingerprint is written.
+bool isFingerprintText(const std::string& text) {
+    return text.size() == 8 &&
+           text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+}
+
 val rowOf(const wordcode::WordAnalysis& analysis) {
     val row = val::object();
     row.set("code", wordcode::codeText(analysis.code));
@@ -80,7 +96,56 @@ class Playground {
 public:
     Playground() {
         coder_.init();
+        for (const wordcode::playground::ShippedModel& file :
+             wordcode::playground::shippedModels()) {
+            wordcode::ModelFileResult result =
+                wordcode::parseModelFile(std::string_view(file.text, file.length), file.name);
+            // One that is not sound is left out, and fails the browser test,
+            // which opens every shipped model by its name.
+            if (result.model) {
+                shipped_.push_back(Shipped{file.name, std::move(*result.model)});
+            }
+        }
         useBuiltIn();
+    }
+
+    // How an address names the model in use: a shipped model's name when
+    // its table is one's (the built-in table ships too), else its fingerprint.
+    std::string addressName() const {
+        for (const Shipped& shipped : shipped_) {
+            if (sameTable(shipped.model, model())) {
+                return shipped.name;
+            }
+        }
+        return fingerprint();
+    }
+
+    bool usesBuiltIn() const { return sameTable(model(), wordcode::Model::builtIn()); }
+
+    // Codes with the model an address names, when the page has it: a shipped
+    // model by its name or fingerprint (the built-in table as the built-in
+    // model), or the model in use by its fingerprint; a fingerprint means a
+    // shipped model before a loaded one, which may bear a forged one.
+    // Otherwise false, and nothing changes.
+    bool useNamed(const std::string& name) {
+        const bool byFingerprint = isFingerprintText(name);
+        for (const Shipped& shipped : shipped_) {
+            if (name == shipped.name ||
+                (byFingerprint && fingerprintMatches(name, shipped.model.fingerprint()))) {
+                if (sameTable(shipped.model, wordcode::Model::builtIn())) {
+                    loaded_.reset();
+                } else {
+                    loaded_ = shipped.model;
+                }
+                restart();
+                return true;
+            }
+        }
+        if (byFingerprint && fingerprintMatches(name, model().fingerprint())) {
+            restart();
+            return true;
+        }
+        return false;
     }
 
     std::string builtInFingerprint() const {
@@ -219,6 +284,19 @@ public:
     }
 
 private:
+    struct Shipped {
+        std::string name;
+        wordcode::Model model;
+    };
+
+    // A fingerprint's text, either case, is this fingerprint.
+    static bool fingerprintMatches(std::string text, std::uint32_t fingerprint) {
+        for (char& c : text) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return text == wordcode::fingerprintText(fingerprint);
+    }
+
     struct Totals {
         std::size_t words = 0;
         std::size_t fit = 0;
@@ -245,6 +323,7 @@ private:
     }
 
     wordcode::WordCoder coder_;
+    std::vector<Shipped> shipped_;
     std::optional<wordcode::Model> loaded_;  // none: the built-in model
     std::unique_ptr<wordcode::WordAnalyser> analyser_;
     wordcode::Sameness sameness_ = wordcode::Sameness::line;
@@ -262,6 +341,9 @@ EMSCRIPTEN_BINDINGS(wordcode_playground) {
         .function("fingerprint", &Playground::fingerprint)
         .function("loadModel", &Playground::loadModel)
         .function("useBuiltIn", &Playground::useBuiltIn)
+        .function("addressName", &Playground::addressName)
+        .function("usesBuiltIn", &Playground::usesBuiltIn)
+        .function("useNamed", &Playground::useNamed)
         .function("startList", &Playground::startList)
         .function("addWords", &Playground::addWords)
         .function("summary", &Playground::summary)

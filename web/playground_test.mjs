@@ -5,6 +5,7 @@
 // input. Prints one line a check and exits non-zero on any failure.
 //   node playground_test.mjs --page build/web/index.html --wordcode build/bin/wordcode \
 //     --node-modules DIR --model models/american-english-0.1.model --out DIR
+// The --model file is a shipped one, beside the others in its folder.
 // Chromium is CHROMIUM, or chromium (or chromium-browser) on PATH.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -79,6 +80,34 @@ function wordcode(args, { input = '', cwd = undefined, statuses = [0, 1] } = {})
 }
 
 const modelArgs = (model) => (model ? ['--model', model] : []);
+
+const fingerprintOf = (model) => JSON.parse(wordcode(['model', '--json', ...(model ? [model] : [])]).stdout)
+  .fingerprint;
+
+// The shipped models, by name: the files beside --model.
+function shippedModels() {
+  const folder = path.dirname(options.model);
+  return fs.readdirSync(folder).filter((name) => name.endsWith('.model')).sort()
+    .map((name) => ({ name: name.slice(0, -'.model'.length), file: path.join(folder, name) }));
+}
+
+// How the page's address names a model file: by its shipped name where it
+// is a shipped model (the same bytes of table), else by its fingerprint.
+function addressName(file) {
+  const table = (text) => text.split('\n').filter((line) => line !== '' && !line.startsWith('#')).join('\n');
+  const shipped = shippedModels().find((model) =>
+    table(fs.readFileSync(model.file, 'utf8')) === table(fs.readFileSync(file, 'utf8')));
+  return shipped ? shipped.name : fingerprintOf(file);
+}
+
+// The built-in model ships too: the shipped model of its fingerprint.
+function builtInName() {
+  const builtIn = fingerprintOf(null);
+  return shippedModels().find((model) => fingerprintOf(model.file) === builtIn).name;
+}
+
+const addressOf = (model, words) => `#model=${encodeURIComponent(model)}` +
+  (words.length === 0 ? '' : `&words=${encodeURIComponent(words.join('\n'))}`);
 
 function expectedRows(words, model) {
   const lines = wordcode(['check', '--json', ...modelArgs(model)], { input: words.join('\n') + '\n' })
@@ -283,6 +312,8 @@ async function checkModels(page, label, words) {
   check(`${label}: a model file shows its fingerprint, ${fingerprint}`, true);
   await coded(page, words.length);
   await checkList(page, `${label}, with ${path.basename(goodModel)}`, words, goodModel);
+  same(`${label}: the address names a shipped model's file by the model's name`,
+    await page.evaluate(() => location.hash), addressOf(addressName(goodModel), words));
   same(`${label}: the decode box decodes with the loaded model`, (await decodeBox(page, '3095A6C2')).text,
     wordcode(['decode', '--model', goodModel, '3095A6C2']).stdout.trim());
 
@@ -355,9 +386,9 @@ async function scenario(browser, label, address, served) {
   await page.keyboard.type(TYPED.join('\n') + '\n');
   await coded(page, TYPED_WORDS.length);
   await checkList(page, `${label}, typed`, TYPED_WORDS, null);
-  const fragment = `#words=${encodeURIComponent(TYPED_WORDS.join('\n'))}`;
-  same(`${label}: the address holds the typed words as #words=`, await page.evaluate(() => location.hash),
-    fragment);
+  const fragment = `#words=${encodeURIComponent(TYPED_WORDS.join('\n'))}`;  // as 1.0 wrote it
+  same(`${label}: the address names the built-in model by its shipped name and holds the typed words`,
+    await page.evaluate(() => location.hash), addressOf(builtInName(), TYPED_WORDS));
   const groups = expectedGroupCodes(TYPED_WORDS);
   const expectedShared = (await tableRows(page)).filter((row) => groups.includes(row.code)).map((row) => row.word);
   same(`${label}: the rows of codes that two words share are marked, in words too`,
@@ -379,8 +410,9 @@ async function scenario(browser, label, address, served) {
   await checkList(page, `${label}, ${many.length} pasted words`, many, null);
   same(`${label}: the table says it shows the first ${MAX_ROWS} words only`,
     await page.$eval('#rows-note', (note) => !note.hidden && /first 500 of 20,000/.test(note.textContent)), true);
-  same(`${label}: a list too long for the address leaves it without a list, and says so`,
-    await page.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]), ['', true]);
+  same(`${label}: a list too long for the address leaves it with the model alone, and says so`,
+    await page.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]),
+    [addressOf(builtInName(), []), true]);
 
   // Lines that wordcode skips (too long, holding a NUL) are shown as not
   // coded and left out of the figures, as wordcode leaves them out; a lone
@@ -421,7 +453,7 @@ async function scenario(browser, label, address, served) {
   await shared.keyboard.type('\nbanana');
   await coded(shared, TYPED_WORDS.length + 1);
   same(`${label}: typing keeps the fragment up to date`, await shared.evaluate(() => location.hash),
-    `#words=${encodeURIComponent([...TYPED_WORDS, 'banana'].join('\n'))}`);
+    addressOf(builtInName(), [...TYPED_WORDS, 'banana']));
 
   // At phone width nothing runs off the side of the page.
   await shared.setViewport({ width: 360, height: 740 });
@@ -443,7 +475,99 @@ async function scenario(browser, label, address, served) {
     ['#words=%E0%A4%A', true]);
   await broken.close();
 
+  await checkLinksNameTheModel(browser, label, pageAddress, problems);
+
   same(`${label}: no page errors, and nothing fetched but the page itself`, problems, []);
+  await page.close();
+}
+
+// What the page shows of the model and the list after a link opened it.
+async function linkState(page) {
+  return page.evaluate(() => ({
+    state: document.getElementById('results').dataset.state,
+    rows: document.querySelectorAll('#word-table tbody tr').length,
+    words: document.getElementById('sum-words').dataset.value,
+    status: document.getElementById('status').textContent,
+    model: document.getElementById('model-in-use').textContent,
+    fingerprint: document.getElementById('model-fingerprint').textContent,
+    address: location.hash,
+  }));
+}
+
+// Links name the model: a shipped model by its name or fingerprint (either
+// case) codes with it; a model the page does not have shows no codes and
+// says which model to load, until that model's file is loaded.
+async function checkLinksNameTheModel(browser, label, pageAddress, problems) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  const words = ['apple', 'Zeus', 'Rosalind', 'communication'];
+  for (const shipped of shippedModels()) {
+    const fingerprint = fingerprintOf(shipped.file);
+    for (const named of [shipped.name, fingerprint.toLowerCase()]) {
+      await page.goto('about:blank');
+      await page.goto(pageAddress + addressOf(named, words));
+      await coded(page, words.length);
+      await checkList(page, `${label}, opened with #model=${named}`, words, shipped.file);
+      const state = await linkState(page);
+      same(`${label}: #model=${named} codes with ${shipped.name}, and the address names it so`,
+        [state.fingerprint, state.model, state.address],
+        [fingerprint, shipped.name === builtInName() ? 'built-in' : shipped.name, addressOf(shipped.name, words)]);
+    }
+  }
+
+  // A model of this test's own training, which the page lacks.
+  const trained = path.join(options.out, 'links.model');
+  fs.writeFileSync(trained, wordcode(['train', '--held-out', '0', '-'],
+    { input: ['pear', 'plum', 'peach', 'apricot', 'banana', 'cherry'].join('\n') + '\n' }).stdout);
+  const fingerprint = fingerprintOf(trained);
+  const link = addressOf(fingerprint, words);
+  await page.goto('about:blank');
+  await page.goto(pageAddress + link);
+  await page.waitForFunction(() => document.getElementById('results').dataset.state === 'model-missing',
+    { timeout: WAIT_MS });
+  same(`${label}: a link naming a model the page lacks shows no codes, says which model to load, and keeps `
+    + 'the address', await linkState(page), {
+    state: 'model-missing', rows: 0, words: '0', model: 'none', fingerprint: '', address: link,
+    status: `The address names the model of fingerprint ${fingerprint}, which this page does not have: `
+      + 'load its model file to see the codes.',
+  });
+  same(`${label}: while the model is missing, the words stay in the text area and the decode box decodes nothing`,
+    [await page.$eval('#words', (a) => a.value), await decodeBox(page, '3095A6C2')],
+    [words.join('\n'), { text: null, error: null }]);
+  await page.$eval('#decode-input', (input) => {
+    input.value = '';
+  });
+  await page.focus('#words');
+  await page.evaluate(() => {
+    const area = document.getElementById('words');
+    area.setSelectionRange(area.value.length, area.value.length);
+  });
+  await page.keyboard.type('\nbanana');
+  await page.waitForFunction((hash) => location.hash === hash, { timeout: WAIT_MS },
+    addressOf(fingerprint, [...words, 'banana']));
+  check(`${label}: typing while the model is missing keeps the named model in the address`, true);
+  await loadModel(page, trained);
+  await coded(page, words.length + 1);
+  await checkList(page, `${label}, the missing model loaded`, [...words, 'banana'], trained);
+  same(`${label}: once its file is loaded, the model is in use and the address names it by its fingerprint`,
+    await linkState(page).then((state) => [state.fingerprint, state.model, state.address]),
+    [fingerprint, 'links.model', addressOf(fingerprint, [...words, 'banana'])]);
+
+  // A name that is no model's, with a control character: shown escaped.
+  const nameless = `${pageAddress}#model=no%0Asuch&words=apple`;
+  await page.goto('about:blank');
+  await page.goto(nameless);
+  await page.waitForFunction(() => document.getElementById('results').dataset.state === 'model-missing',
+    { timeout: WAIT_MS });
+  same(`${label}: a link naming no model the page has says so, its control characters escaped`,
+    await page.$eval('#status', (e) => e.textContent),
+    'The address names the model "no\\x0Asuch", which this page does not have: load its model file to see '
+      + 'the codes.');
+  await page.click('#builtin-model');
+  await coded(page, 1);
+  same(`${label}: the built-in model can be chosen instead, and the address then names it`,
+    await linkState(page).then((state) => [state.model, state.address]),
+    ['built-in', addressOf(builtInName(), ['apple'])]);
   await page.close();
 }
 
