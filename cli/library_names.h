@@ -3,7 +3,7 @@
 // extensions where this build makes them. A table of C++ source at global
 // scope takes its plain name as its symbol: under one of these names it
 // would take the library's place when a program links it. The list is made
-// at build time from the libraries themselves (tools/library_names.cmake);
+// at build time from the libraries themselves (cli/library_names.cmake);
 // the prefixes of wordcode's own names hold whatever was built.
 #pragma once
 
