@@ -19,7 +19,8 @@ folder = Path(sys.argv[1])
 flags = ["c++", "-std=c++20", '-DWORDCODE_VERSION="0"',
          "-isystem", pybind11.get_include(), "-isystem", sysconfig.get_path("include"),
          f"-I{ROOT}/build-tidy/include"]
-flags += [f"-I{ROOT}/{part}" for part in ("coder", "model", "training", "analysis")]
+# The library parts that setup.py names, and cli/ for the writer of files.
+flags += [f"-I{ROOT}/{part}" for part in ("coder", "model", "training", "analysis", "cli")]
 sources = sorted((ROOT / "python" / "src").glob("*.cpp"))
 commands = [{"directory": str(ROOT), "file": str(source), "arguments": [*flags, "-c", str(source)]}
             for source in sources]

@@ -28,7 +28,8 @@ sources=$venv/src/wordcode
 mkdir -p "$sources"
 tar -cf - --exclude=python/build --exclude='python/*.egg-info' --exclude='python/wordcode/*.so' \
     --exclude=__pycache__ --exclude=.hypothesis \
-    python coder model training analysis models LICENSE CMakeLists.txt | tar -xf - -C "$sources"
+    python coder model training analysis cli/atomic_file.cpp cli/atomic_file.h models LICENSE \
+    CMakeLists.txt | tar -xf - -C "$sources"
 # The install docs/python.md shows leaves nothing in the sources it builds from.
 (cd "$sources" && find . | sort > "$venv/sources-before")
 (cd "$sources" && "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python)

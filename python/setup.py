@@ -20,6 +20,8 @@ ROOT = HERE.parent
 # too), and the header paths that the generated table includes
 # (<wordcode/word_coder.h>), staged in the build tree.
 LIBRARY_PARTS = ["coder", "model", "training", "analysis"]
+# And the one writer of files that wordcode's --output uses, for Model.save.
+PROGRAM_PARTS = {"cli": "atomic_file"}
 PUBLIC_HEADERS = ["coder/word_coder.h", "coder/batch_coder.h", "coder/context_table.h", "model/model.h"]
 WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion", "-Wsign-conversion"]
 # Warnings are errors for the project's own builds, which set WORDCODE_WERROR
@@ -49,6 +51,8 @@ def system_headers(*folders):
 
 def files(pattern):
     found = [path for part in LIBRARY_PARTS for path in sorted((ROOT / part).glob(pattern))]
+    found += [path for part, stem in PROGRAM_PARTS.items()
+              for path in sorted((ROOT / part).glob(pattern)) if path.stem == stem]
     return found + sorted((HERE / "src").glob(pattern))
 
 
@@ -96,7 +100,7 @@ core = Pybind11Extension(
     # of ../coder/word_coder.cpp land in build/coder/, still in the build tree.
     sources=[os.path.relpath(path, HERE) for path in files("*.cpp")],
     depends=[os.path.relpath(path, HERE) for path in files("*.h")],
-    include_dirs=[str(ROOT / part) for part in LIBRARY_PARTS],
+    include_dirs=[str(ROOT / part) for part in [*LIBRARY_PARTS, *PROGRAM_PARTS]],
     define_macros=[("WORDCODE_VERSION", f'"{version}"')],
     # Their headers are others': warnings in them are not ours to fix.
     extra_compile_args=["-O3", *warning_flags(), *system_headers(pybind11.get_include(),

@@ -1,10 +1,13 @@
 // wordcode.Model: the built-in model, one loaded from a model file or one
-// trained on words. Files are read and written by the package's Python
-// side (wordcode._files), so that paths and errors are Python's own.
+// trained on words. Files are read by the package's Python side
+// (wordcode._files), so that paths and errors are Python's own, and written
+// by the writer that wordcode's --output uses (atomic_file.h), with errors
+// raised as Python's own.
 #include <pybind11/stl.h>
 
 #include <cmath>
 
+#include "atomic_file.h"
 #include "batch_items.h"
 #include "bindings.h"
 #include "comment_text.h"
@@ -145,6 +148,37 @@ py::tuple reduced(const PythonModel& model) {
     return py::make_tuple(restore, py::make_tuple(py::bytes(modelText(model))));
 }
 
+// Writes text to the file at path (str, bytes or os.PathLike) as wordcode
+// train --output writes one: whole or not at all, and through no link that
+// another user planted in a sticky world-writable directory. A failure is
+// the OSError that open() would raise for its errno (PermissionError for
+// such a link), naming path as given.
+void savedTo(const py::object& path, const std::string& text) {
+    const py::module_ os = py::module_::import("os");
+    const py::object given = os.attr("fsdecode")(os.attr("fspath")(path));
+    const std::string name = os.attr("fsencode")(given).cast<std::string>();
+    if (name.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte");
+    }
+    tools::AtomicOutput output;
+    std::string error;
+    {
+        const py::gil_scoped_release unlocked;  // a sync to disk may take a while
+        error = output.open(name);
+        if (error.empty()) {
+            error = output.commit(text);
+        }
+    }
+    if (error.empty()) {
+        return;
+    }
+    // OSError(errno, ...) makes the subclass that the errno stands for.
+    const py::object raised = py::reinterpret_borrow<py::object>(PyExc_OSError)(
+        output.errorNumber(), os.attr("fsdecode")(py::bytes(error)), given);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(raised.ptr())), raised.ptr());
+    throw py::error_already_set();
+}
+
 // The model file at the path that a Python function of the package gives.
 std::unique_ptr<PythonModel> loadedFrom(const py::object& path) {
     const py::module_ files = py::module_::import("wordcode._files");
@@ -232,8 +266,7 @@ void bindModel(py::module_& module) {
         .def(
             "save",
             [](const PythonModel& model, const py::object& path) {
-                const py::module_ files = py::module_::import("wordcode._files");
-                files.attr("write_atomically")(path, py::bytes(modelText(model)));
+                savedTo(path, modelText(model));
             },
             py::arg("path"),
             "save(self, path: str | bytes | os.PathLike) -> None\n\n"

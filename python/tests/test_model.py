@@ -2,6 +2,7 @@
 
 import os
 import stat
+import subprocess
 
 import pytest
 
@@ -44,6 +45,37 @@ def test_save_replaces_in_place(tmp_path):
     assert stat.S_IMODE(target.stat().st_mode) == 0o640
     assert wordcode.Model.load(target) == wordcode.Model.builtin()
     assert sorted(os.listdir(tmp_path)) == ["link", "model"]  # no temporary file left
+
+
+NOBODY = 65534
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root, to plant a link as another user")
+def test_save_follows_no_link_another_user_planted(tmp_path):
+    """In a sticky world-writable folder, as the kernel's fs.protected_symlinks has it."""
+    victim = tmp_path / "victim.model"
+    victim.write_text("old")
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    os.chmod(shared, 0o1777)
+    # ln runs in the folder, so nobody needs no way into those above it.
+    subprocess.run(["ln", "-s", str(victim), "evil.model"], cwd=shared, user=NOBODY,
+                   group=NOBODY, check=True)
+    link = shared / "evil.model"
+    for path in (link, shared / "evil.model" / ".." / "evil.model", bytes(link)):
+        with pytest.raises(PermissionError) as raised:
+            wordcode.Model.builtin().save(path)
+        assert raised.value.filename == os.fsdecode(path)
+        assert raised.value.strerror == (
+            f"not following the symbolic link {link}: it is in a sticky world-writable "
+            "directory and belongs neither to that directory's owner nor to this user")
+    assert victim.read_text() == "old"
+    assert os.listdir(shared) == ["evil.model"]
+    # One's own link there is followed, as before.
+    (shared / "mine.model").symlink_to(victim)
+    wordcode.Model.builtin().save(shared / "mine.model")
+    assert wordcode.Model.load(victim) == wordcode.Model.builtin()
+    assert sorted(os.listdir(shared)) == ["evil.model", "mine.model"]
 
 
 def test_save_takes_the_mode_that_creating_gives(tmp_path, monkeypatch):
