@@ -5,10 +5,13 @@
 # lintian to find no error in any, then installs them with apt-get, a few at
 # a time, and uses each as its user would: programs built on the library
 # with CMake and with pkg-config, wordcode, the SQLite extension in the
-# sqlite3 shell, the PostgreSQL one in a server of its own started as an
-# unprivileged user on a Unix socket. Last it purges them all and checks
-# that no file of theirs is left. It changes the system it runs on: run it
-# in a root made for it.
+# sqlite3 shell, the Python module in Debian's python3, the PostgreSQL one
+# in a server of its own started as an unprivileged user on a Unix socket.
+# Then it purges them all and checks that no file of theirs is left. Last
+# it builds 0.3.0's one wordcode package from its commit, installs it, and
+# upgrades it to this version's from a local apt repository, as a user of
+# 0.3 would, then purges that too. It changes the system it runs on: run
+# it in a root made for it.
 set -eu
 cd "$(dirname "$0")/.."
 export LC_ALL=C # one order for sort and comm
@@ -61,12 +64,12 @@ deb_of() {
 set -- "$debs"/postgresql-*-wordcode_*.deb
 pg_package=$(basename "$1" | sed 's/_.*//')
 pg_major=$(echo "$pg_package" | sed 's/^postgresql-\([0-9]*\)-wordcode$/\1/')
-packages="libwordcode$soversion libwordcode-dev wordcode libsqlite3-mod-wordcode $pg_package"
+packages="libwordcode$soversion libwordcode-dev wordcode libsqlite3-mod-wordcode python3-wordcode $pg_package"
 for package in $packages; do
     say "$(basename "$(deb_of "$package")") $(stat -c %s "$(deb_of "$package")") bytes"
 done
 set -- "$debs"/*.deb
-[ $# -eq 5 ] || fail "cpack made other packages than these: $*"
+[ $# -eq 6 ] || fail "cpack made other packages than these: $*"
 
 # lintian: no error; its warnings are shown.
 # shellcheck disable=SC2046 # one file a word
@@ -148,14 +151,16 @@ grep -q "wordcodeConfig.cmake, version: $version" "$work/old.log" \
     || { cat "$work/old.log"; fail "find_package(wordcode 0.3) failed for another reason"; }
 say "find_package(wordcode 0.3) is refused"
 
-# --- The programs: they link the library statically, and so need no package of it.
+# --- The programs: they link the library statically, and depend on its
+# package all the same, so that an upgrade of 0.3's package, which held
+# it, keeps it (see the upgrade below).
 install_packages wordcode
 if readelf -d /usr/bin/wordcode | grep -q 'NEEDED.*libwordcode'; then
-    dpkg-deb -f "$(deb_of wordcode)" Depends | grep -q "libwordcode$soversion" \
-        || fail "wordcode links libwordcode but does not depend on its package"
-elif dpkg-deb -f "$(deb_of wordcode)" Depends | grep -q libwordcode; then
-    fail "wordcode depends on a library package but links no libwordcode"
+    fail "wordcode links libwordcode: the programs link the library statically"
 fi
+dpkg-deb -f "$(deb_of wordcode)" Depends | grep -q "libwordcode$soversion (>= $version)" \
+    || fail "wordcode does not depend on libwordcode$soversion (>= $version)"
+expect "what wordcode recommends" libsqlite3-mod-wordcode "$(dpkg-deb -f "$(deb_of wordcode)" Recommends)"
 wordcode --version | grep -qx "wordcode $version (built-in model [0-9A-F]\{8\})" \
     || fail "wordcode --version: $(wordcode --version)"
 expect "a code of 0.2.0 decoded with its model" apple \
@@ -167,7 +172,24 @@ install_packages libsqlite3-mod-wordcode
 expect "the SQLite extension's wordcode_encode('apple')" "811367531|305C7C6B" \
     "$(sqlite3 :memory: ".load /usr/lib/$multiarch/sqlite3/wordcode" \
         "SELECT wordcode_encode('apple'), wordcode_hex(wordcode_encode('apple'))")"
-say "the SQLite extension loads in the sqlite3 shell"
+# 0.3's package put it in /usr/lib/sqlite3, the path its users load.
+expect "the SQLite extension by 0.3's path" 811367531 \
+    "$(sqlite3 :memory: ".load /usr/lib/sqlite3/wordcode" "SELECT wordcode_encode('apple')")"
+say "the SQLite extension loads in the sqlite3 shell, by its path and by 0.3's"
+
+# --- The Python module, in Debian's python3 (python3-numpy comes from
+# Debian), from a directory outside the clone, so that the module imported
+# is the package's.
+install_packages python3-wordcode
+expect "the Python module's encode, decode, version and shipped models" \
+    "/usr/lib/python3/dist-packages/wordcode/__init__.py 811367531 apple $version D2177658" \
+    "$(cd / && /usr/bin/python3 -c 'import importlib.metadata, wordcode
+print(wordcode.__file__, wordcode.encode("apple"), wordcode.decode(811367531),
+      importlib.metadata.version("wordcode"), wordcode.Model.shipped("american-english-0.1").fingerprint)')"
+expect "the Python module's batch coder on numpy" "[811367531, 811367531]" \
+    "$(cd / && /usr/bin/python3 -c 'import numpy, wordcode
+print(wordcode.encode_many(numpy.array(["apple", "APPLE"])).tolist())')"
+say "python3 -c 'import wordcode' works"
 
 # --- The PostgreSQL extension, in a server run by the user postgres on a
 # Unix socket in a directory of its own, reachable by no network.
@@ -211,3 +233,76 @@ for package in $packages; do
     fi
 done
 say "dpkg --purge leaves none of their $(wc -l < "$work/listed") paths"
+
+# --- The upgrade from 0.3.0, whose one wordcode package held the programs,
+# the libraries and the SQLite extension: its package built from its commit
+# (only what the package holds: no tests, benchmarks or PostgreSQL
+# extension), installed, then this version's wordcode installed from a
+# local apt repository of these packages, as from any repository: its
+# dependency brings the library and its recommendation the SQLite
+# extension, which 0.3's users load by 0.3's path still.
+released=0.3.0
+released_commit=6f665fbb3dd64f202924d34abdb188440df3ce4b
+git cat-file -e "$released_commit^{commit}" 2> /dev/null \
+    || fail "the clone does not hold $released's commit $released_commit (a shallow clone?)"
+old=$work/$released
+mkdir -p "$old/source"
+git archive --format=tar "$released_commit" | tar -x -C "$old/source"
+build_released() {
+    cmake -S "$old/source" -B "$old/build" -DCMAKE_BUILD_TYPE=Release -DWORDCODE_TESTS=OFF \
+        -DWORDCODE_POSTGRESQL=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+        -DWORDCODE_EMCC=WORDCODE_EMCC-NOTFOUND || return
+    cmake --build "$old/build" -j "$(nproc)" || return
+    (cd "$old/build" && cpack -G DEB)
+}
+build_released > "$old/build.log" 2>&1 || { tail -50 "$old/build.log"; fail "building $released's package failed"; }
+old_deb=$old/build/wordcode_${released}_$(dpkg --print-architecture).deb
+[ -f "$old_deb" ] || fail "no package file $old_deb"
+dpkg-deb --fsys-tarfile "$old_deb" | tar -t | sed 's,^\./,/,; s,/$,,' | grep -v '^/*$' \
+    | sort -u > "$work/old-paths"
+# Which paths of either version's packages the system has before.
+sort -u "$work/old-paths" "$work/paths" | while read -r path; do
+    if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi
+done > "$work/before-upgrade"
+apt-get install -y -q --no-install-recommends "$old_deb" > "$work/apt.log" \
+    || { cat "$work/apt.log"; fail "apt-get install of $released's package failed"; }
+expect "$released's SQLite extension" 811367531 \
+    "$(sqlite3 :memory: ".load /usr/lib/sqlite3/wordcode" "SELECT wordcode_encode('apple')")"
+say "installed $released's wordcode package"
+
+# A repository of these packages, which apt reads from a list of its own
+# (its other sources and their lists untouched): what is installed already
+# is all the rest needs.
+repository=$work/repository
+mkdir -p "$repository/lists/partial"
+(cd "$debs" && dpkg-scanpackages --multiversion . /dev/null 2> /dev/null) > "$debs/Packages"
+echo "deb [trusted=yes] file:$debs ./" > "$repository/sources.list"
+set -- -o "Dir::Etc::SourceList=$repository/sources.list" -o "Dir::Etc::SourceParts=$repository/none" \
+    -o "Dir::State::Lists=$repository/lists" -o APT::Sandbox::User=root
+apt-get "$@" update -q > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get update failed"; }
+# As a user would: recommendations are installed.
+apt-get "$@" install -y -q "$(deb_of wordcode)" > "$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log"; fail "the upgrade of $released's package failed"; }
+for package in wordcode "libwordcode$soversion" libsqlite3-mod-wordcode; do
+    expect "$package after the upgrade" "install ok installed $version" \
+        "$(dpkg-query -W -f '${Status} ${Version}' "$package" 2> /dev/null)"
+done
+expect "wordcode after the upgrade" "wordcode $version" "$(wordcode --version | cut -d ' ' -f 1-2)"
+expect "the SQLite extension by $released's path after the upgrade" 811367531 \
+    "$(sqlite3 :memory: ".load /usr/lib/sqlite3/wordcode" "SELECT wordcode_encode('apple')")"
+[ -f "/usr/lib/libwordcode.so.$soversion" ] || fail "no /usr/lib/libwordcode.so.$soversion after the upgrade"
+say "apt-get install of wordcode upgrades $released's package and brings libwordcode$soversion and libsqlite3-mod-wordcode"
+
+# Purged, the upgraded packages leave nothing of either version.
+upgraded="wordcode libwordcode$soversion libsqlite3-mod-wordcode"
+for package in $upgraded; do
+    dpkg -L "$package"
+done | grep -v '^/\.$' | sort -u > "$work/upgraded-paths"
+# shellcheck disable=SC2086 # one name a word
+dpkg --purge $upgraded > "$work/purge.log" || { cat "$work/purge.log"; fail "dpkg --purge failed"; }
+left=$(sort -u "$work/upgraded-paths" "$work/old-paths" | comm -23 - "$work/before-upgrade" \
+    | while read -r path; do
+        if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi
+    done)
+[ -z "$left" ] || fail "left after the upgrade and dpkg --purge: $left"
+say "dpkg --purge after the upgrade leaves nothing of either version"

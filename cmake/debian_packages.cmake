@@ -6,6 +6,7 @@
 #   wordcode                  the programs, man pages, completion, models (programs)
 #   libsqlite3-mod-wordcode   the SQLite extension (sqlite), where built
 #   postgresql-N-wordcode     the PostgreSQL N extension (postgresql), where built
+#   python3-wordcode          the Python module (python), where built
 # Each carries the licence as share/doc/<package>/copyright, in Debian's
 # machine-readable format, made here from LICENSE so that the text lives in
 # one place. That format indents the text by one space and writes a blank
@@ -106,7 +107,7 @@ wordcode_deb_package(development libwordcode-dev libdevel development
 libwordcode.so, the static library libwordcode.a, the CMake package
 (find_package(wordcode)) and the pkg-config files wordcode and
 wordcode-static.")
-# The programs link the library statically: they need no libwordcode.
+# The programs link the library statically; their dependencies are below.
 wordcode_deb_package(programs wordcode utils programs
   "packs short words into 32-bit codes and gets them back"
   "This package holds the programs wordcode (encode, decode, check and
@@ -125,6 +126,15 @@ wordcode_encode, wordcode_decode, wordcode_exact, wordcode_fits,
 wordcode_hex, wordcode_code, wordcode_fingerprint and wordcode_register,
 and the shipped models built in by name. The sqlite3 shell loads it
 with: .load /usr/${WORDCODE_SQLITE_PACKAGE_DIR}/wordcode")
+  # 0.3's package put it in /usr/lib/sqlite3, the path its users load: a
+  # link there keeps that path working.
+  if(NOT WORDCODE_SQLITE_PACKAGE_DIR STREQUAL "lib/sqlite3")
+    file(RELATIVE_PATH target /usr/lib/sqlite3 /usr/${WORDCODE_SQLITE_PACKAGE_DIR}/wordcode.so)
+    set(link ${PROJECT_BINARY_DIR}/debian/sqlite3-0.3-path/wordcode.so)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian/sqlite3-0.3-path)
+    file(CREATE_LINK ${target} ${link} SYMBOLIC)
+    install(FILES ${link} DESTINATION lib/sqlite3 COMPONENT sqlite_package EXCLUDE_FROM_ALL)
+  endif()
 endif()
 if(TARGET wordcode_postgresql)
   # Debian names an extension's package after the server's major version,
@@ -139,6 +149,42 @@ models by name, in the server's directories.")
   set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_DEPENDS postgresql-${pg_major})
 endif()
 
+if(TARGET wordcode_python)
+  wordcode_deb_package(python python3-wordcode python python
+    "Python 3 module that packs short words into 32-bit codes"
+    "This package holds the module wordcode for Debian's python3 (import
+wordcode): the coder and the batch coder on numpy arrays and pandas
+Series, word checks, collisions, models trained on your own lists, and
+the shipped models by name.")
+  # Built for this one Python version, as Debian's extension modules are;
+  # it links the library statically, so it needs no libwordcode.
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)$" found "${WORDCODE_PYTHON_VERSION}")
+  math(EXPR python_next "${CMAKE_MATCH_2} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${WORDCODE_PYTHON_VERSION}~), python3 (<< ${CMAKE_MATCH_1}.${python_next}), python3-numpy")
+  # Python writes the bytecode of what it imports as root beside the files;
+  # Debian's tools compile it on install and remove it on removal, as a
+  # package built by dh_python3 does, so that purging leaves no __pycache__.
+  set(control ${PROJECT_BINARY_DIR}/debian/python3-wordcode)
+  file(WRITE ${control}/postinst "#!/bin/sh
+set -e
+if command -v py3compile > /dev/null 2>&1; then
+    py3compile -p python3-wordcode
+fi
+")
+  file(WRITE ${control}/prerm "#!/bin/sh
+set -e
+if command -v py3clean > /dev/null 2>&1; then
+    py3clean -p python3-wordcode
+else
+    find /usr/${WORDCODE_PYTHON_PACKAGE_DIR}/wordcode -depth -name __pycache__ -exec rm -rf {} +
+fi
+")
+  file(CHMOD ${control}/postinst ${control}/prerm
+    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${control}/postinst ${control}/prerm)
+endif()
+
 # Until 1.0.0 one package, wordcode, held the libraries and the SQLite
 # extension: each package that took over files of it replaces that one.
 foreach(group library development sqlite)
@@ -146,6 +192,21 @@ foreach(group library development sqlite)
   set(CPACK_DEBIAN_${key}_PACKAGE_BREAKS "wordcode (<< 1.0.0)")
   set(CPACK_DEBIAN_${key}_PACKAGE_REPLACES "wordcode (<< 1.0.0)")
 endforeach()
+# An upgrade of that package keeps what it held: the programs depend on
+# the shared library (though they link it statically) and recommend the
+# SQLite extension, so that what was used of 0.3's package stays; the
+# development files and the Python module are suggested.
+set(suggested libwordcode-dev)
+if(TARGET wordcode_shared)
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "${library_package} (>= ${PROJECT_VERSION})")
+endif()
+if(TARGET wordcode_sqlite)
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS libsqlite3-mod-wordcode)
+endif()
+if(TARGET wordcode_python)
+  list(APPEND suggested python3-wordcode)
+endif()
+list(JOIN suggested ", " CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
