@@ -40,7 +40,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 
-from extension_test import SKIP, Failure, expect, installed_files, sql_text  # noqa: E402
+from extension_test import SKIP, expect, installed_files, sql_text  # noqa: E402
 from staging import with_staged_server  # noqa: E402
 from update_test import (CALLS_IN_ONE_ROW, MEMBERS, build_released_module,  # noqa: E402
                          released_source, rows)
@@ -355,21 +355,23 @@ def extension_state(server, database):
 
 
 class Commands:
+    """Each command in a database of its own, planted in first; what it did."""
+
     def __init__(self, server, places, plants, clean):
         self.server, self.places, self.plants, self.clean = server, places, plants, clean
         self.failures, self.outcomes = [], []
 
-    def database(self, name, owner="wordcode", released=False, extra=""):
+    def database(self, name, owner, released, plants):
         self.server.psql(f"CREATE DATABASE {name} OWNER {owner};", "postgres")
         if released:
             self.server.psql(f"CREATE EXTENSION wordcode VERSION {sql_text(self.places.released)};",
                              name)
-        self.server.psql(MALLORY + "SET ROLE mallory;\n" + self.plants.sql("public") + extra
-                         + "RESET ROLE;\n", name)
+        self.server.psql(f"{MALLORY}SET ROLE mallory;\n{plants}RESET ROLE;\n", name)
 
     def run(self, what, database, user, command, collision=None):
-        """command in a session whose pg_temp mallory has planted in first."""
-        temp = self.plants.sql("pg_temp")
+        """command in a session whose pg_temp mallory has planted in first
+        (all but a collision's, which has its one plant only)."""
+        temp = self.plants.sql("pg_temp") if collision is None else ""
         if user != "mallory":
             temp = f"SET ROLE mallory;\n{temp}RESET ROLE;\n"
         succeeded, printed = psql_as(self.server, user, temp + command, database)
@@ -397,13 +399,13 @@ def run_commands(server, places, plants, clean):
              ("CREATE EXTENSION by the database's owner", "byowner", "mallory", False, create),
              (f"ALTER EXTENSION UPDATE from {places.released}", "updated", "wordcode", True,
               update)]
-    # A plant that takes a name the extension creates only makes the
-    # command fail: the extension is not installed into a schema half hers.
+    # A plant that takes a name the extension creates makes the command fail,
+    # naming it, and runs nothing either.
     taken = ("CREATE FUNCTION public.wordcode_built_in_fingerprint() RETURNS text LANGUAGE sql "
              f"AS $$ SELECT {sql_text('0' * 8)} WHERE {PLANTS_SCHEMA}.ran('taken') $$;\n")
     for what, database, user, released, command in cases:
         owner = user if user == "mallory" else "wordcode"
-        commands.database(database, owner, released)
+        commands.database(database, owner, released, plants.sql("public"))
         commands.run(what, database, user, command)
         commands.database(database + "_taken", owner, released, taken)
         commands.run(what + ", wordcode_built_in_fingerprint() taken", database + "_taken", user,
@@ -411,7 +413,7 @@ def run_commands(server, places, plants, clean):
     return commands
 
 
-def check_declaration_on_search_path(server, places, clean):
+def check_declaration_on_search_path(server, clean):
     """The module checks its own schema's declaration, whatever the caller's
     search_path puts first (the database bysuper, as installed above)."""
     database = "bysuper"
@@ -464,7 +466,7 @@ def main():
             catalog = Catalog(server, "clean", words, symbols)
             plants = Plants(catalog, calls, own_functions, own_relations)
             commands = run_commands(server, places, plants, clean)
-            harm = check_declaration_on_search_path(server, places, clean)
+            harm = check_declaration_on_search_path(server, clean)
             listed, required = plants.names()
             print(f"planted in the extension's schema and in pg_temp, from {', '.join(texts)}:\n"
                   f"  functions, aggregates and operators (name/arity x signatures): {listed}\n"
