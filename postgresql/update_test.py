@@ -232,10 +232,10 @@ def check_kept_function(server, places):
                 "SELECT wordcode_encode(w) FROM unnest(ARRAY['apple', 'pear']) w;"
                 "CREATE VIEW shown AS SELECT wordcode_decode(code) AS text FROM coded;", database)
     printed = psql_with_messages(server, "ALTER EXTENSION wordcode UPDATE;", database)
-    # Named in full: the update finds the extension's schema, whatever the
-    # search_path.
-    wanted = ("WARNING:  public.wordcode_decode(integer) stays beside public.wordcode_decode(bigint), "
-              "since rule _RETURN on view public.shown uses it\nHINT:  Once they use the bigint "
+    # Named in full: the update resolves names in pg_catalog only.
+    wanted = ("WARNING:  public.wordcode_decode(integer) stays beside "
+              "public.wordcode_decode(bigint), since rule _RETURN on view public.shown uses it"
+              "\nHINT:  Once they use the bigint "
               "form (give wordcode_decode a bigint: code::bigint), drop it: ALTER EXTENSION "
               "wordcode DROP FUNCTION public.wordcode_decode(integer); DROP FUNCTION "
               "public.wordcode_decode(integer);\n")
