@@ -531,6 +531,15 @@ def check_stored_models(server, places, work, words):
         prefix = f"SET ROLE {role};" if role else ""
         got = server.rows(f"{prefix} SELECT error_of({sql_text(statement)});")[0]
         expect_equal([got], [wanted_error], f"as {role or 'the owner'}: {statement[:80]}")
+    # A row that came in past the trigger (a superuser's restore with
+    # --disable-triggers) is refused where it is read.
+    got = server.rows("ALTER TABLE wordcode_models DISABLE TRIGGER wordcode_models_insert;"
+                      f"INSERT INTO wordcode_models VALUES ('00000002', {sql_text(own)});"
+                      "ALTER TABLE wordcode_models ENABLE TRIGGER wordcode_models_insert;"
+                      "SELECT error_of('SELECT wordcode_encode(''a'', ''00000002'')');"
+                      "DELETE FROM wordcode_models WHERE fingerprint = '00000002';")
+    expect_equal(got, ["22023: the model stored under fingerprint 00000002 in wordcode_models "
+                       f"gives fingerprint {fingerprint}"], "a row read past the trigger")
     left = server.rows("SELECT fingerprint FROM wordcode_models; SELECT count(*) FROM stored;")
     expect_equal(left, [fingerprint, str(len(words))], "what the refusals left")
     result = server.command("psql", "-X", "-h", server.dir, "-U", "wordcode", "-d", "checks",
