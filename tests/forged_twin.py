@@ -8,8 +8,9 @@ run forward over every choice of the first two, and back from the target over
 every choice of the last two, agree for about one choice in 2^32 of the
 2^36 there are.
 
-    from forged_twin import forge
+    from forged_twin import forge, variant
     twin = forge(model_text)
+    own = variant(model_text)  # another sound table, no twin of this one
 """
 
 import numpy as np
@@ -21,7 +22,7 @@ MASK = (1 << 32) - 1
 # The loader's bounds of a weight of entries 1 to 39, and its tolerance of order.
 LOWEST_WEIGHT, HIGHEST_WEIGHT = 2, 27541
 ORDER_TOLERANCE = 0.002
-ROW = 41  # the last row: its free entries' weights change no fixed part
+LAST_ROW = 41
 SPREAD = 256  # values tried on each side of a weight
 
 
@@ -125,23 +126,44 @@ def _through_weight_backward(states, symbol, weights):
     return _step_backward(states, [symbol])
 
 
-def forge(text):
-    """A model text of another table with the fingerprint of the given one."""
+def _text(lines, places, r, row):
+    fields = [("_" if symbol == ord(" ") else chr(symbol)) + f":{weight}" for symbol, weight in row]
+    ending = "\r" if lines[places[r]].endswith("\r") else ""
+    lines[places[r]] = " ".join(fields) + ending
+    return "\n".join(lines)
+
+
+def variant(text):
+    """Another sound table, one weight of the last row moved by one: a model
+    that no build ships, with a fingerprint of its own."""
     lines, rows, places = _parse(text)
-    target = fingerprint(text)
-    row = rows[ROW]
+    row = rows[LAST_ROW]
+    for j in range(1, 40):
+        for weight in (row[j][1] + 1, row[j][1] - 1):
+            candidate = [list(entry) for entry in row]
+            candidate[j][1] = weight
+            if _sound(candidate):
+                return _text(lines, places, LAST_ROW, candidate)
+    raise ValueError("no weight of the last row can move")
+
+
+def _twin_row(rows, r, target):
+    """Row r with four weights changed so that the table hashes to target, or
+    None where no choice of them does."""
+    row = rows[r]
     # The four entries whose weights have the most room, in the row's order.
     choices = {j: _choices(row, j) for j in range(1, 40)}
     a, b, c, d = sorted(sorted(choices, key=lambda j: -len(choices[j]))[:4])
-    before = _forward(OFFSET_BASIS, _entries_bytes(e for r in rows[:ROW] for e in r) +
+    before = _forward(OFFSET_BASIS, _entries_bytes(e for earlier in rows[:r] for e in earlier) +
                       _entries_bytes(row[:a]))
     states = np.array([before], dtype=np.uint64)
     states = _through_weight_forward(states, row[a][0], choices[a])
     states = _step_forward(states, _entries_bytes(row[a + 1:b]))
     states = _through_weight_forward(states, row[b][0], choices[b])
     met_forward = _step_forward(states, _entries_bytes(row[b + 1:c]))
-    after = np.array([_backward(target, _entries_bytes(row[d + 1:]))], dtype=np.uint64)
-    states = _through_weight_backward(after, row[d][0], choices[d])
+    later = _entries_bytes(row[d + 1:]) + _entries_bytes(e for after in rows[r + 1:] for e in after)
+    states = np.array([_backward(target, later)], dtype=np.uint64)
+    states = _through_weight_backward(states, row[d][0], choices[d])
     states = _step_backward(states, _entries_bytes(row[c + 1:d]))
     met_backward = _through_weight_backward(states, row[c][0], choices[c])
     _, forward_at, backward_at = np.intersect1d(met_forward, met_backward, return_indices=True)
@@ -152,13 +174,19 @@ def forge(text):
         for j, weight in zip((a, b, d, c), weights):
             candidate[j][1] = int(weight)
         if candidate != row and _sound(candidate):
-            break
-    else:
-        raise ValueError("no twin found")
-    fields = [("_" if symbol == ord(" ") else chr(symbol)) + f":{weight}"
-              for symbol, weight in candidate]
-    ending = "\r" if lines[places[ROW]].endswith("\r") else ""
-    lines[places[ROW]] = " ".join(fields) + ending
-    twin = "\n".join(lines)
-    assert fingerprint(twin) == target and twin != text
-    return twin
+            return candidate
+    return None
+
+
+def forge(text):
+    """A model text of another table with the fingerprint of the given one."""
+    lines, rows, places = _parse(text)
+    target = fingerprint(text)
+    # A row holds a twin with a good chance; another row is another chance.
+    for r in range(LAST_ROW, 0, -1):
+        candidate = _twin_row(rows, r, target)
+        if candidate is not None:
+            twin = _text(lines, places, r, candidate)
+            assert fingerprint(twin) == target and twin != text
+            return twin
+    raise ValueError("no twin found")

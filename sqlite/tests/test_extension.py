@@ -7,6 +7,7 @@ import pathlib
 import shutil
 import sqlite3
 import subprocess
+import sys
 
 import pytest
 from hypothesis import given, settings
@@ -436,7 +437,8 @@ def test_the_signed_and_hex_forms_of_wordcode_are_the_same_codes(numbers):
 
 # Stored models, twins, a hostile database, and what wordcode_register reads.
 
-from twin_forger import forge, variant  # noqa: E402  (beside this file)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
+from forged_twin import forge, variant  # noqa: E402  (the tests' own forger)
 
 SHIPPED_TEXT = pathlib.Path(OLD_MODEL).with_name("american-english-0.3.model").read_text()
 TWIN = "{}: another table has the fingerprint {} ({}): a fingerprint names one table only"
