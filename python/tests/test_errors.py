@@ -1,8 +1,10 @@
 """Bad items, codes, models and files are refused with what and where, never coded."""
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 import pytest
@@ -158,13 +160,26 @@ def test_training_goes_on_when_threads_cannot_start():
               f"    model = wordcode.Model.train({words!r}, held_out=0, threads=4)\n"
               "print(model.fingerprint)\n"
               "print([(w.category.__name__, str(w.message)) for w in caught])\n")
-    # Root is not held to the limit: the script runs as nobody then.
-    user = 65534 if os.geteuid() == 0 else None
-    try:
-        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False,
-                                user=user, cwd="/")
-    except PermissionError:
-        pytest.skip("cannot run Python as nobody")
+    if os.geteuid() != 0:
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False)
+    else:
+        # Root is not held to the limit: the script runs as nobody then, with
+        # the interpreter itself (not the virtual environment's link to it)
+        # and a copy of the module in a directory of their own in /tmp, since
+        # the build tree and TMPDIR may sit where nobody cannot enter.
+        reachable = tempfile.mkdtemp(prefix="wordcode-nobody-", dir="/tmp")
+        try:
+            module = os.path.join(reachable, "wordcode")
+            shutil.copytree(os.path.dirname(wordcode.__file__), module)
+            for directory, _, files in os.walk(reachable):
+                os.chmod(directory, 0o755)
+                for name in files:
+                    os.chmod(os.path.join(directory, name), 0o644)
+            result = subprocess.run([os.path.realpath(sys.executable), "-c", script],
+                                    capture_output=True, check=False, user=65534, cwd="/",
+                                    env=dict(os.environ, PYTHONPATH=reachable))
+        finally:
+            shutil.rmtree(reachable)
     assert result.returncode == 0, result.stderr
     fingerprint, caught = result.stdout.decode().splitlines()
     assert fingerprint == wordcode.Model.train(words, held_out=0, threads=1).fingerprint
