@@ -1,9 +1,11 @@
 -- wordcode: packs short words into 32-bit codes and gets them back.
 -- Codes are the 32 bits as a signed integer, so that a code fits an integer
 -- column (code::bigint & 4294967295 reads it as unsigned). The forms with a
--- model take a model file's text (any argument holding a newline) or the
--- name of a model file in the server's share directory under wordcode/;
--- by name they are immutable as long as that file does not change.
+-- model take a fingerprint (8 hexadecimal digits) of a shipped model or of
+-- one stored in wordcode_models, a model file's text (any argument holding
+-- a newline), or a name: a shipped model's, or that of a model file in the
+-- server's share directory under wordcode/, immutable as long as that file
+-- does not change.
 \echo Use "CREATE EXTENSION wordcode" to load this file. \quit
 
 -- Whoever may create objects in the extension's schema could put there a
