@@ -161,7 +161,8 @@ def test_training_goes_on_when_threads_cannot_start():
               "print(model.fingerprint)\n"
               "print([(w.category.__name__, str(w.message)) for w in caught])\n")
     if os.geteuid() != 0:
-        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False)
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False,
+                                cwd="/")
     else:
         # Root is not held to the limit: the script runs as nobody then, with
         # the interpreter itself (not the virtual environment's link to it)
