@@ -13,6 +13,7 @@
 #include "library_names.h"
 #include "model.h"
 #include "output.h"
+#include "predefined_macros.h"
 #include "progress_line.h"
 #include "shown_text.h"
 #include "trainer.h"
@@ -217,6 +218,25 @@ std::optional<std::string> libraryClash(const std::string& name) {
     return std::nullopt;
 }
 
+// A macro that the compilers predefine (linux and unix in GNU modes)
+// replaces any part of the name that it matches, at global scope or in a
+// namespace, wherever the source is compiled.
+std::optional<std::string> macroClash(const std::string& name) {
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find("::", start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string part = name.substr(start, end - start);
+        if (const char* compiler = tools::compilerPredefining(part)) {
+            return "\"" + part + "\" is a macro that the compilers predefine (" + compiler +
+                   "), which would replace it";
+        }
+        start = end + 2;
+    }
+    return std::nullopt;
+}
+
 // The name only the built-in table takes, with --built-in-table.
 constexpr const char* kBuiltInTableName = "wordcode::kContextModel";
 
@@ -240,6 +260,8 @@ std::optional<std::string> checkTrainOptions(TrainOptions& options,
         options.name = kBuiltInTableName;
     } else if (const auto problem = cppNameProblem(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is " + *problem;
+    } else if (const auto macro = macroClash(options.name)) {
+        return "--name: " + quotedBytes(options.name) + " is not a name for a table: " + *macro;
     } else if (const auto clash = libraryClash(options.name)) {
         return "--name: " + quotedBytes(options.name) + " is not a name for a table: " + *clash;
     }

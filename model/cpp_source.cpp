@@ -244,8 +244,10 @@ std::optional<std::string> cppNameProblem(const std::string& name) {
     if (parts.size() > 1 && parts.front() == "wordcode") {
         return "not a name for a table: the namespace wordcode is the library's";
     }
-    // The program's function; a namespace may take its name.
-    const bool program = parts.size() == 1 && name == "main";
+    // The program's function, at global scope: neither the table nor a
+    // namespace there may take its name (a namespace main does not compile
+    // beside int main()); a name in a namespace may.
+    const bool program = parts.front() == "main";
     if (program || holds(kTakenGlobally, parts.front())) {
         return "not a name for a table: \"" + parts.front() + "\" is taken";
     }
