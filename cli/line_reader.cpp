@@ -13,103 +13,50 @@
 
 namespace wordcode::cli {
 
-bool LineReader::fill() {
-    start_ = 0;
-    end_ = 0;
-    return append();
-}
-
-bool LineReader::append() {
-    for (;;) {
-        const auto got = WORDCODE_READ(fd_, buffer_ + end_, sizeof buffer_ - end_);
+LineReader::Buffer::int_type LineReader::Buffer::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    // Once the end or an error is met, no more reads: a terminal's end of
+    // input is not asked for twice.
+    while (!atEnd_) {
+        const auto got = WORDCODE_READ(fd_, bytes_, sizeof bytes_);
         if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            return true;
+            setg(bytes_, bytes_, bytes_ + got);
+            return traits_type::to_int_type(*gptr());
         }
         if (got == 0) {
             atEnd_ = true;
-            return false;
-        }
-        if (errno != EINTR) {
+        } else if (errno != EINTR) {
             error_ = errno;
             atEnd_ = true;
-            return false;
         }
     }
+    return traits_type::eof();
 }
 
-void LineReader::skipByteOrderMark() {
-    constexpr char kMark[] = "\xEF\xBB\xBF";
-    constexpr std::size_t kMarkBytes = sizeof kMark - 1;
-    // A pipe may hand over the first bytes one read at a time; read on only
-    // while what came could still be the mark, so that a short first line
-    // ("a\n" from a coprocess) is answered without waiting for more input.
-    while (end_ - start_ < kMarkBytes && std::memcmp(buffer_ + start_, kMark, end_ - start_) == 0 &&
-           !atEnd_ && append()) {
+bool LineReader::Buffer::lineReady() const {
+    if (atEnd_) {
+        return true;
     }
-    if (end_ - start_ >= kMarkBytes && std::memcmp(buffer_ + start_, kMark, kMarkBytes) == 0) {
-        start_ += kMarkBytes;
-    }
-}
-
-bool LineReader::lineReady() const {
-    return atEnd_ || std::memchr(buffer_ + start_, '\n', end_ - start_) != nullptr;
+    return gptr() < egptr() &&
+           std::memchr(gptr(), '\n', static_cast<std::size_t>(egptr() - gptr())) != nullptr;
 }
 
 LineReader::Status LineReader::next(std::string_view& line) {
-    if (lineNumber_ == 0 && !markChecked_) {
-        markChecked_ = true;
-        skipByteOrderMark();
+    const wordcode::LineReader::Status status = lines_.next(line_);
+    if (buffer_.error() != 0) {
+        return Status::ReadError;
     }
-    pending_.clear();
-    bool tooLong = false;
-    bool sawAny = false;
-    bool endedByNewline = false;
-    for (;;) {
-        if (start_ == end_ && (atEnd_ || !fill())) {
-            if (error_ != 0) {
-                return Status::ReadError;
-            }
-            if (!sawAny) {
-                return Status::End;
-            }
-            break;  // a last line without its newline
-        }
-        sawAny = true;
-        const char* from = buffer_ + start_;
-        const std::size_t available = end_ - start_;
-        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', available));
-        const std::size_t take =
-            newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
-        // Keep at most one byte beyond the limit: enough to know the line is too long.
-        if (!tooLong) {
-            const std::size_t room = kMaxLineBytes + 2 - pending_.size();
-            if (take < room) {
-                pending_.append(from, take);
-            } else {
-                tooLong = true;
-                pending_.clear();
-            }
-        }
-        start_ += take;
-        if (newline != nullptr) {
-            ++start_;
-            endedByNewline = true;
-            break;
-        }
+    switch (status) {
+        case wordcode::LineReader::Status::End: return Status::End;
+        case wordcode::LineReader::Status::TooLong: return Status::TooLong;
+        case wordcode::LineReader::Status::Line: break;
     }
-    ++lineNumber_;
-    // Only LF and CRLF end a line: a CR that the input ends on is the line's.
-    if (endedByNewline && !pending_.empty() && pending_.back() == '\r') {
-        pending_.pop_back();
-    }
-    if (tooLong || pending_.size() > kMaxLineBytes) {
-        return Status::TooLong;
-    }
-    if (pending_.find('\0') != std::string::npos) {
+    if (line_.find('\0') != std::string::npos) {
         return Status::HoldsNul;
     }
-    line = pending_;
+    line = line_;
     return Status::Line;
 }
 

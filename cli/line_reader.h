@@ -1,25 +1,30 @@
-// Reads lines from a file descriptor as they arrive, in bounded memory:
-// LF or CRLF endings (a last line without one is kept as it is, a CR at its
-// end included), a NUL byte or an over-long line reported instead of the
-// line. A UTF-8 byte-order mark at the very start is skipped: it marks
-// the encoding and is no part of the first word.
+// Reads lines from a file descriptor as they arrive, in bounded memory, by
+// the library's wordcode::LineReader, so that wordcode and a program on the
+// library read a file alike: LF or CRLF endings (a last line without one is
+// kept as it is, a CR at its end included), a UTF-8 byte-order mark at the
+// very start skipped. A NUL byte or an over-long line is reported instead
+// of the line.
 #pragma once
 
 #include <cstddef>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+
+#include "lines.h"
 
 namespace wordcode::cli {
 
 // The longest line accepted, without its line ending. Far beyond any word
 // or code; a longer line is skipped without being held in memory.
-inline constexpr std::size_t kMaxLineBytes = 4096;
+using wordcode::kMaxLineBytes;
 
 class LineReader {
 public:
     enum class Status { Line, TooLong, HoldsNul, End, ReadError };
 
-    explicit LineReader(int fd) : fd_(fd) {}
+    explicit LineReader(int fd) : buffer_(fd), stream_(&buffer_), lines_(stream_) {}
 
     // The next line, valid until the next call. Reads only as far as the
     // line's end, so that results can be written while input still arrives.
@@ -27,28 +32,37 @@ public:
 
     // Whether next() can return without reading: a whole line, or the
     // input's end, is at hand.
-    bool lineReady() const;
+    bool lineReady() const { return buffer_.lineReady(); }
 
     // The number of the line last returned (1 for the first).
-    std::size_t lineNumber() const { return lineNumber_; }
+    std::size_t lineNumber() const { return lines_.lineNumber(); }
 
     // errno of the failed read, after ReadError.
-    int error() const { return error_; }
+    int error() const { return buffer_.error(); }
 
 private:
-    bool fill();    // refills the emptied buffer
-    bool append();  // reads more after what the buffer holds
-    void skipByteOrderMark();
+    // The descriptor's bytes, each refill one read: what a pipe has handed
+    // over so far, never waiting for a buffer's worth.
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(int fd) : fd_(fd) {}
+        bool lineReady() const;
+        int error() const { return error_; }
 
-    int fd_;
-    char buffer_[1 << 16];
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
-    bool markChecked_ = false;
-    int error_ = 0;
-    std::size_t lineNumber_ = 0;
-    std::string pending_;  // a line split across reads, at most kMaxLineBytes + 1 bytes
+    protected:
+        int_type underflow() override;
+
+    private:
+        int fd_;
+        bool atEnd_ = false;
+        int error_ = 0;
+        char bytes_[1 << 16];
+    };
+
+    Buffer buffer_;
+    std::istream stream_;
+    wordcode::LineReader lines_;
+    std::string line_;  // at most kMaxLineBytes + 1 bytes
 };
 
 }  // namespace wordcode::cli

@@ -3,7 +3,8 @@
 // the codes that words share; codes at compile time (codeOf and
 // WORDCODE_EXACT_CODE, and under C++20 exactCode and the literal "jump"_wc);
 // and models (Model::builtIn,
-// loadModelFile, parseModelFile, modelFileText, trainedModel). Valid C++17.
+// loadModelFile, parseModelFile, modelFileText, trainedModel); and LineReader,
+// which reads the lines of a word list as wordcode does. Valid C++17.
 //
 // No Codec function throws: they are noexcept, and running out of memory
 // terminates the program, as it does in a program built with
@@ -27,6 +28,7 @@
 
 #include "batch_coder.h"
 #include "compile_time.h"
+#include "lines.h"
 #include "model.h"
 #include "trainer.h"
 #include "word_coder.h"

@@ -13,7 +13,7 @@ failed=0
 "$nm" -D --defined-only "$library" | awk '{ print $3 }' | c++filt | sort -u > "$work/exported"
 [ -s "$work/exported" ] || { echo "no symbols exported from $library"; exit 1; }
 
-public='^(wordcode_[a-z_]+|wordcode::(WordCoder|BatchCoder|Model|ModelFileError|Codec)::.*|wordcode::(kContextModel|kContextModelTrainedOn)|wordcode::(modelFingerprint|fingerprintText|parseModelFile|loadModelFile|modelFileText|unconditionalProbabilities|symbolBits|checkInvariants|checkRowInvariants|checkLayout|checkTable|describe|trainModel|trainModelOnWords|spreadSteps|searchForFit|roundTrips|measureTable|kindOfLine|addWords|readWordList|uniqueNormalized|isHeldOut|trainedModel)(\[abi:cxx11\])?\(.*)$'
+public='^(wordcode_[a-z_]+|wordcode::(WordCoder|BatchCoder|Model|ModelFileError|Codec|LineReader)::.*|wordcode::(kContextModel|kContextModelTrainedOn)|wordcode::(modelFingerprint|fingerprintText|parseModelFile|loadModelFile|modelFileText|unconditionalProbabilities|symbolBits|checkInvariants|checkRowInvariants|checkLayout|checkTable|describe|trainModel|trainModelOnWords|spreadSteps|searchForFit|roundTrips|measureTable|kindOfLine|addWords|readWordList|uniqueNormalized|isHeldOut|trainedModel)(\[abi:cxx11\])?\(.*)$'
 if grep -Ev "$public" "$work/exported" > "$work/unexpected"; then
     echo "exported but not public:"
     sed 's/^/  /' "$work/unexpected"
@@ -29,6 +29,7 @@ wordcode::Model::builtIn()
 wordcode::loadModelFile(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)
 wordcode::kContextModel
 wordcode::Codec::encode(std::basic_string_view<char, std::char_traits<char> >) const
+wordcode::LineReader::next(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)
 NAMES
 while IFS= read -r name; do
     grep -qxF "$name" "$work/exported" || { echo "not exported: $name"; failed=1; }
