@@ -1,6 +1,7 @@
 # The bash completion, loaded in a plain bash (no bash-completion package)
 # and asked for completions as bash asks: every command and every option
-# that --help shows is offered, nothing else, and files where files go.
+# that --help shows is offered, nothing else, files where files go, and the
+# shipped models that --help names where a model goes.
 # Run as: bash --norc --noprofile completion_test.sh WORDCODE COMPLETION_SCRIPT
 . "$(dirname "$0")/script_checks.sh"
 wordcode=$1
@@ -11,8 +12,13 @@ wordcode=$1
 function=$(complete -p wordcode 2>/dev/null | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
 [ -n "$function" ] || fail "the script registers no completion for wordcode"
 
-# complete_words WORD...: completes the last word, into COMPREPLY.
+# compopt, which works only under readline, says here what it was asked.
+compopt() { completion_options+=" $*"; }
+
+# complete_words WORD...: completes the last word, into COMPREPLY, and
+# what it asked compopt into completion_options.
 complete_words() {
+    completion_options=''
     COMP_WORDS=(wordcode "$@")
     COMP_CWORD=$#
     COMP_LINE="wordcode $*"
@@ -126,6 +132,20 @@ expect "after --, items only" "words.txt" encode -- wo
 expect "help names a command" "stats" help st
 expect "help names one command" "" help stats ""
 expect "a prefix of commands" "$(printf 'check\ncollisions')" c
+# Where a model goes, the shipped models that --help names, and files.
+models=$("$wordcode" encode --help | sed -n 's/.*the shipped model of this name (\([^)]*\)).*/\1/p')
+models=$(echo "$models" | sed 's/, /\n/g' | sort)
+[ "$(echo "$models" | wc -l)" -ge 3 ] || fail "too few shipped models in encode --help: $models"
+expect "--model's files and models" "$(printf '%s\n' "$models" lists 'two words.txt' wide.model \
+    words.txt | sort)" stats --model ""
+for command in encode decode check collisions stats sweep; do
+    expect "$command --model's models" "$models" "$command" --model amer
+done
+expect "--model=NAME" "$models" check --model = amer
+expect "model's models" "$models" model amer
+expect "a shipped model is no file in a directory" "" encode --model ./amer
+expect "--from takes no model" "" encode --from amer
+expect "a model is no item" "" encode amer
 # A name that holds a newline is offered as one name, wherever files go.
 touch $'new\nline.txt'
 for words in "stats new" "check --from new" "decode --model = new" "encode -- new"; do
@@ -183,6 +203,34 @@ tw"o w -> o words.txt
 \~/ -> ~/tilde.txt
 '~/ -> ./~/tilde.txt
 EOF
+[ -z "$completion_options" ] || fail "a word without a variable asks compopt$completion_options"
+
+# A variable stays as typed, as bash's own completion of files keeps it:
+# readline, asked not to quote, puts back each name as offered, what
+# follows the variable quoted as the word is. In single quotes a $ is itself.
+mkdir -p "var/sub dir"
+touch "var/sub dir/tar get.txt" "var/sub dir/target.txt" "var/sub dir/it's \$x.txt"
+V=$work/var WORDCODE_COMPLETION_VARIABLE=1
+while IFS= read -r line; do
+    typed=${line%% ->*} line=${line#* ->}
+    IFS='|' read -r -a names <<<"${line# }"
+    for i in "${!names[@]}"; do printf -v 'names[i]' '%b' "${names[i]}"; done
+    expect_names "$typed" "${names[@]}"
+    [[ $completion_options == *"-o noquote"* || $typed == *'/"sub'* || $typed == "'"* ]] ||
+        fail "typed $typed: readline is not asked to keep the names as offered"
+done <<'EOF'
+$V/sub\ dir/tar -> $V/sub\\ dir/tar\\ get.txt|$V/sub\\ dir/target.txt
+"$V/sub dir/tar -> $V/sub dir/tar get.txt|$V/sub dir/target.txt
+"$V/sub dir/it -> $V/sub dir/it's \\$x.txt
+$V/sub\ dir/it -> $V/sub\\ dir/it\\'s\\ \\$x.txt
+${V}/sub\ dir/targ -> ${V}/sub\\ dir/target.txt
+"$V"/sub\ dir/targ -> "$V"/sub\\ dir/target.txt
+$V/"sub dir/targ -> sub dir/target.txt
+$WORDCODE_COMPLETION_VARIA -> $WORDCODE_COMPLETION_VARIABLE
+"$WORDCODE_COMPLETION_VARIA -> $WORDCODE_COMPLETION_VARIABLE
+'$V/ ->
+EOF
+expect "a model is no variable's file" "" encode --model '$V/amer'
 
 # A bare ~ is a user's home: users are offered, never a sibling of $HOME.
 complete_words encode "~"
