@@ -1,6 +1,7 @@
 #include "item_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +43,23 @@ namespace {
 
 constexpr const char* kStandardInput = "standard input";
 
+// The size of the file open as fd, when it is a regular file; else 0.
+std::uint64_t regularFileSize(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 // Returns false on a read error, which it reports. name is how the input
 // is named in messages.
 bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Problems& problems,
-                 const ItemsDue& due = nullptr) {
+                 const ItemsDue& due = nullptr, ReadProgress* progress = nullptr) {
     LineReader reader(fd);
+    if (progress != nullptr) {
+        *progress = ReadProgress{0, regularFileSize(fd)};
+    }
     std::string_view line;
     const auto answer = [&due] {
         if (due) {
@@ -60,6 +73,9 @@ bool streamLines(int fd, const std::string& name, const ItemHandler& handle, Pro
         const LineReader::Status status = reader.next(line);
         if (status != LineReader::Status::Line) {
             answer();  // a message or the end follows
+        }
+        if (progress != nullptr) {
+            progress->done = reader.bytesTaken();
         }
         const auto origin = [&] { return name + ":" + std::to_string(reader.lineNumber()); };
         switch (status) {
@@ -88,9 +104,9 @@ namespace {
 
 // Returns false when the file cannot be opened or read, which is reported.
 bool streamFile(const std::string& path, const ItemHandler& handle, Problems& problems,
-                const ItemsDue& due) {
+                const ItemsDue& due, ReadProgress* progress = nullptr) {
     if (path == "-") {
-        return streamLines(0, kStandardInput, handle, problems, due);
+        return streamLines(0, kStandardInput, handle, problems, due, progress);
     }
     const int fd = WORDCODE_OPEN(path.c_str(), kReadFlags);
     if (fd < 0) {
@@ -101,7 +117,7 @@ bool streamFile(const std::string& path, const ItemHandler& handle, Problems& pr
         problems.report(shownName(path), std::strerror(error));
         return false;
     }
-    const bool ok = streamLines(fd, shownName(path), handle, problems, due);
+    const bool ok = streamLines(fd, shownName(path), handle, problems, due, progress);
     WORDCODE_CLOSE(fd);
     return ok;
 }
@@ -146,8 +162,9 @@ void noteFileArgument(const ItemSources& sources) {
     }
 }
 
-bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems) {
-    return streamFile(path, handle, problems, nullptr);
+bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems,
+                       ReadProgress* progress) {
+    return streamFile(path, handle, problems, nullptr, progress);
 }
 
 }  // namespace wordcode::cli

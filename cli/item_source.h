@@ -2,6 +2,7 @@
 // input (or of files), streamed; bad lines reported and skipped.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -55,9 +56,18 @@ void forEachItem(const ItemSources& sources, const ItemHandler& handle, Problems
 // error that it was coded as a word and that --from reads the file.
 void noteFileArgument(const ItemSources& sources);
 
+// How far the reading of a file has come, for a progress line: the bytes
+// up to the end of the line being handled, of the file's size.
+struct ReadProgress {
+    std::uint64_t done = 0;
+    std::uint64_t size = 0;  // 0 where no size is known: not a regular file
+};
+
 // Calls handle for each line of the file at path ("-" for standard input),
 // as forEachItem does for standard input; a file that cannot be opened or
-// read is reported. Returns false then.
-bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems);
+// read is reported. Returns false then. progress, when given, is kept up
+// to date before each call of handle.
+bool forEachLineOfFile(const std::string& path, const ItemHandler& handle, Problems& problems,
+                       ReadProgress* progress = nullptr);
 
 }  // namespace wordcode::cli

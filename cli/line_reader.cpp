@@ -22,6 +22,7 @@ LineReader::Buffer::int_type LineReader::Buffer::underflow() {
     while (!atEnd_) {
         const auto got = WORDCODE_READ(fd_, bytes_, sizeof bytes_);
         if (got > 0) {
+            read_ += static_cast<std::uint64_t>(got);
             setg(bytes_, bytes_, bytes_ + got);
             return traits_type::to_int_type(*gptr());
         }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -40,6 +41,9 @@ public:
     // errno of the failed read, after ReadError.
     int error() const { return buffer_.error(); }
 
+    // The bytes taken so far: up to the end of the line last returned.
+    std::uint64_t bytesTaken() const { return buffer_.taken(); }
+
 private:
     // The descriptor's bytes, each refill one read: what a pipe has handed
     // over so far, never waiting for a buffer's worth.
@@ -48,6 +52,7 @@ private:
         explicit Buffer(int fd) : fd_(fd) {}
         bool lineReady() const;
         int error() const { return error_; }
+        std::uint64_t taken() const { return read_ - static_cast<std::uint64_t>(egptr() - gptr()); }
 
     protected:
         int_type underflow() override;
@@ -56,6 +61,7 @@ private:
         int fd_;
         bool atEnd_ = false;
         int error_ = 0;
+        std::uint64_t read_ = 0;  // every byte read from the descriptor
         char bytes_[1 << 16];
     };
 

@@ -255,6 +255,23 @@ void printText(const Totals& totals, const std::vector<FileFigures>& files,
     }
 }
 
+// The progress line: the share of the file read where its size is known,
+// as sweep shows the share of its codes, else the words so far.
+std::string progressText(std::size_t words, const ReadProgress& reading, const std::string& file) {
+    const std::string read = counted(words, "word", "words") + " read";
+    if (reading.size == 0) {
+        return "wordcode: stats " + read;
+    }
+    // A file that grows as it is read is read further than its size was.
+    const double share = reading.done >= reading.size ? 100.0
+                                                      : 100.0 * static_cast<double>(reading.done) /
+                                                            static_cast<double>(reading.size);
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%5.1f %%", share);
+    return "wordcode: stats " + std::string(percent) + " of " +
+           (file == "-" ? std::string("standard input") : shownName(file)) + ", " + read;
+}
+
 }  // namespace
 
 int runStats(const WordCoder& coder, const ModelChoice& model,
@@ -266,6 +283,8 @@ int runStats(const WordCoder& coder, const ModelChoice& model,
     bool read = false;
     {
         ProgressLine progress;
+        ReadProgress reading;
+        std::string readingFile;
         std::unique_ptr<Totals> fileTotals;
         const ItemHandler add = [&](std::string_view word, const std::string&) {
             if (word.empty()) {
@@ -281,18 +300,19 @@ int runStats(const WordCoder& coder, const ModelChoice& model,
                 fileTotals->add(analysis, word);
             }
             if (totals.words % kWordsPerProgressCheck == 0 && progress.due()) {
-                progress.show("wordcode: " + std::to_string(totals.words) + " words read");
+                progress.show(progressText(totals.words, reading, readingFile));
             }
         };
         // With several files, each file's figures as well; its keys are let
         // go once it is read, so only one file's keys are held beside all.
         const bool eachFile = files.size() > 1;
         const auto readFile = [&](const std::string& file) {
+            readingFile = file;
             if (!eachFile) {
-                return forEachLineOfFile(file, add, problems);
+                return forEachLineOfFile(file, add, problems, &reading);
             }
             fileTotals = std::make_unique<Totals>(coder, options.sameness);
-            const bool ok = forEachLineOfFile(file, add, problems);
+            const bool ok = forEachLineOfFile(file, add, problems, &reading);
             fileTotals->finish();
             if (!ok) {  // a file that could not be read has its message, not figures
                 fileTotals.reset();

@@ -4,12 +4,15 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <utility>
 
 #include "display_columns.h"
+#include "file_contents.h"
 #include "hex_code.h"
+#include "item_source.h"
 #include "library_names.h"
 #include "line_ending_cases.h"
 #include "line_reader.h"
@@ -268,6 +271,41 @@ TEST(LineReader, SkipsAByteOrderMarkAtTheStart) {
         EXPECT_EQ(readAll("\xEF\xBB\xBF\n", piece), (Lines{{S::Line, ""}}));
         EXPECT_EQ(readAll("\xEF\xBB", piece), (Lines{{S::Line, "\xEF\xBB"}}));
     }
+}
+
+// stats shows the share of a file read: the bytes up to the end of each
+// line as it is handled, of the size of a regular file; no size for a pipe.
+TEST(ReadProgress, FollowsTheLinesOfARegularFileOnly) {
+    const std::string tooLong(kMaxLineBytes + 1, 'y');
+    const std::string input = "\xEF\xBB\xBFone\r\ntwo\n\n" + tooLong + "\nlast";
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+        {"one", 8}, {"two", 12}, {"", 13}, {"last", input.size()}};
+    const std::string path = testing::TempDir() + "/progress.txt";
+    writeFile(path, input);
+    const auto read = [&](const std::string& from, std::uint64_t size) {
+        ReadProgress progress;
+        std::vector<std::pair<std::string, std::uint64_t>> seen;
+        Problems problems;
+        EXPECT_TRUE(forEachLineOfFile(
+            from,
+            [&](std::string_view line, const std::string&) {
+                EXPECT_EQ(progress.size, size);
+                seen.emplace_back(line, progress.done);
+            },
+            problems, &progress));
+        EXPECT_TRUE(problems.any());  // the line too long
+        EXPECT_EQ(seen, expected);
+    };
+    read(path, input.size());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(fds[1]);
+    });
+    read("/dev/fd/" + std::to_string(fds[0]), 0);
+    writer.join();
+    close(fds[0]);
 }
 
 TEST(ShownText, OneRuleForEachKindOfOutput) {
