@@ -7,6 +7,8 @@
 // does not come back exactly from its code:
 //   switch (code) { case "jump"_wc: ... }   // using namespace wordcode::literals;
 // and under C++17 the macro WORDCODE_EXACT_CODE("jump") does the same.
+// They refuse too a word with a NUL byte inside it ("ab\0C++"_wc), which
+// would otherwise be the code of what comes before the NUL.
 #pragma once
 
 #include <cstddef>
@@ -69,18 +71,40 @@ constexpr bool isExactWord(const ContextTable& table, std::string_view word) {
     return isExactText(word, std::string_view(decoded, length));
 }
 
-// Not constexpr: reaching it in a constant evaluation is the compile error
-// that names the fault.
-inline void theWordDoesNotComeBackExactlyFromItsCode() {}
+// Whether a NUL byte comes before more of the word: the coder reads only
+// what precedes it, so "ab\0C++" would silently be the code of "ab" (the C,
+// Python and SQL interfaces refuse such a word). NUL bytes that only end
+// it, as in a char buffer longer than its text, are no part of the word.
+constexpr bool holdsNulBeforeItsEnd(std::string_view word) {
+    const std::size_t nul = word.find('\0');
+    return nul != std::string_view::npos &&
+           word.find_first_not_of('\0', nul) != std::string_view::npos;
+}
 
-// The code of a word that comes back exactly; for any other word a constant
-// evaluation stops at the refusal. Constexpr, so that WORDCODE_EXACT_CODE
-// refuses under C++17 too; called at run time it refuses nothing.
+// Not constexpr: reaching either in a constant evaluation is the compile
+// error that names the fault.
+inline void theWordDoesNotComeBackExactlyFromItsCode() {}
+inline void theWordHoldsANulByteBeforeItsEnd() {}
+
+// The code of a word that comes back exactly; for any other word, and for
+// one with a NUL inside it, a constant evaluation stops at the refusal.
+// Constexpr, so that WORDCODE_EXACT_CODE refuses under C++17 too; called at
+// run time it refuses nothing.
 constexpr std::uint32_t exactCodeOrRefusal(const ContextTable& table, std::string_view word) {
+    if (holdsNulBeforeItsEnd(word)) {
+        theWordHoldsANulByteBeforeItsEnd();
+    }
     if (!isExactWord(table, word)) {
         theWordDoesNotComeBackExactlyFromItsCode();
     }
     return codeOf(table, word);
+}
+
+// A literal or other char array, whole: its length is its size, not where
+// a NUL first comes, so that a NUL inside it is seen.
+template <std::size_t N>
+constexpr std::uint32_t exactCodeOrRefusal(const ContextTable& table, const char (&word)[N]) {
+    return exactCodeOrRefusal(table, std::string_view(word, N));
 }
 
 #if __cplusplus >= 202002L
@@ -93,6 +117,16 @@ consteval std::uint32_t exactCode(const ContextTable& table, std::string_view wo
 
 consteval std::uint32_t exactCode(std::string_view word) {
     return exactCode(kContextModel, word);
+}
+
+template <std::size_t N>
+consteval std::uint32_t exactCode(const ContextTable& table, const char (&word)[N]) {
+    return exactCodeOrRefusal(table, word);
+}
+
+template <std::size_t N>
+consteval std::uint32_t exactCode(const char (&word)[N]) {
+    return exactCodeOrRefusal(kContextModel, word);
 }
 
 inline namespace literals {
