@@ -426,8 +426,8 @@
     if (parts === undefined) {
       // The address stays as the user gave it, and the note stays up,
       // until the user changes the list.
-      show(byId('fragment-note'), 'The address holds a word list that is not valid percent-encoding: ' +
-        'it was not read.');
+      show(byId('fragment-note'), 'The address holds a model or a word list that is not valid ' +
+        'percent-encoding, or is not of the form #model=NAME&words=WORDS: it was not read.');
       codeList(wordsOf(wordsArea.value));
       return;
     }

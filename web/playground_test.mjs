@@ -452,8 +452,12 @@ async function scenario(browser, label, address, served) {
   });
   await shared.keyboard.type('\nbanana');
   await coded(shared, TYPED_WORDS.length + 1);
+  // A slow browser may code the list before the last keys: wait for them.
+  const typedAddress = addressOf(builtInName(), [...TYPED_WORDS, 'banana']);
+  await shared.waitForFunction((hash) => location.hash === hash, { timeout: WAIT_MS }, typedAddress)
+    .catch(() => {});
   same(`${label}: typing keeps the fragment up to date`, await shared.evaluate(() => location.hash),
-    addressOf(builtInName(), [...TYPED_WORDS, 'banana']));
+    typedAddress);
 
   // At phone width nothing runs off the side of the page.
   await shared.setViewport({ width: 360, height: 740 });
@@ -464,15 +468,18 @@ async function scenario(browser, label, address, served) {
   }
   await shared.close();
 
-  // A fragment that is not percent-encoding is not read: the page says so
-  // and keeps the address as it was given.
+  // A fragment that is not percent-encoding, or not of the page's form, is
+  // not read: the page says so and keeps the address as it was given.
   const broken = await browser.newPage();
   broken.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  await broken.goto(`${pageAddress}#words=%E0%A4%A`);
-  await coded(broken, 0);
-  same(`${label}: an unreadable #words= is said so and left in the address`,
-    await broken.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]),
-    ['#words=%E0%A4%A', true]);
+  for (const unreadable of ['#words=%E0%A4%A', '#model=%E0%A4%A&words=apple', '#model=19094809&list=apple']) {
+    await broken.goto('about:blank');
+    await broken.goto(pageAddress + unreadable);
+    await coded(broken, 0);
+    same(`${label}: an unreadable ${unreadable} is said so and left in the address`,
+      await broken.evaluate(() => [location.hash, !document.getElementById('fragment-note').hidden]),
+      [unreadable, true]);
+  }
   await broken.close();
 
   await checkLinksNameTheModel(browser, label, pageAddress, problems);
