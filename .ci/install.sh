@@ -21,9 +21,10 @@ cmake --install build --prefix "$work/prefix"
 test -f "$work/prefix/include/wordcode/word_coder.h"
 # The public headers: the C++ API and what it includes (the coder, the batch
 # coder, the built-in table and the constexpr walks, the model, the
-# trainer) and the C interface; no fast paths, no word analysis, no word list.
+# trainer, the line reader) and the C interface; no fast paths, no word
+# analysis, no word list.
 [ "$(ls "$work/prefix/include/wordcode" | tr '\n' ' ')" = \
-    "batch_coder.h coding_walks.h compile_time.h context_model.h context_table.h fit_measure.h fit_search.h model.h model_check.h model_statistics.h normalization.h slice_rule.h trainer.h word_coder.h word_list.h wordcode.h wordcode.hpp " ]
+    "batch_coder.h coding_walks.h compile_time.h context_model.h context_table.h fit_measure.h fit_search.h lines.h model.h model_check.h model_statistics.h normalization.h slice_rule.h trainer.h word_coder.h word_list.h wordcode.h wordcode.hpp " ]
 # One library of the whole API, static and shared, and nothing else.
 [ "$(cd "$work/prefix/lib" && ls libwordcode* | tr '\n' ' ')" = \
     "libwordcode.a libwordcode.so libwordcode.so.$soversion libwordcode.so.$version " ]
