@@ -36,6 +36,7 @@ _wordcode_shipped_models() {
 # $'...'. The variables: $NAME and ${NAME}, outside single quotes; any
 # other $ is itself, as it is to the shell until the word is whole.
 _wordcode_dequote() {
+    # shellcheck disable=SC2016 # the pattern of a $NAME, not an expansion
     local word=$1 quote='' ansi='' c i opened=0 variable_at=-1 name_form='^\$(\{([A-Za-z_][A-Za-z0-9_]*)\}|([A-Za-z_][A-Za-z0-9_]*))'
     plain='' before='' varied='' naming=''
     for ((i = 0; i < ${#word}; i++)); do

@@ -210,6 +210,7 @@ EOF
 # follows the variable quoted as the word is. In single quotes a $ is itself.
 mkdir -p "var/sub dir"
 touch "var/sub dir/tar get.txt" "var/sub dir/target.txt" "var/sub dir/it's \$x.txt"
+# shellcheck disable=SC2034 # the completion reads them by name
 V=$work/var WORDCODE_COMPLETION_VARIABLE=1
 while IFS= read -r line; do
     typed=${line%% ->*} line=${line#* ->}
@@ -230,6 +231,7 @@ $WORDCODE_COMPLETION_VARIA -> $WORDCODE_COMPLETION_VARIABLE
 "$WORDCODE_COMPLETION_VARIA -> $WORDCODE_COMPLETION_VARIABLE
 '$V/ ->
 EOF
+# shellcheck disable=SC2016 # the $ is typed, for the completion to read
 expect "a model is no variable's file" "" encode --model '$V/amer'
 
 # A bare ~ is a user's home: users are offered, never a sibling of $HOME.

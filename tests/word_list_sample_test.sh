@@ -14,7 +14,7 @@ sed 's/$/\r/' "$work/lf.txt" > "$work/crlf.txt"
 figures() {
     "$wordcode" stats "$1" |
         sed -n 's/^words: *\([0-9]*\)$/\1 words,/p; s/^exact: *\([0-9]*\) .*/\1 exact/p' |
-        tr '\n' ' ' | sed 's/ $//; s/, /, /'
+        tr '\n' ' ' | sed 's/ $//'
 }
 expected=$(figures "$work/lf.txt")
 case "$expected" in
