@@ -56,11 +56,8 @@ LineReader::Status LineReader::next(std::string& line) {
         }
         in.clear(in.rdstate() & ~std::ios::failbit);  // a piece of a longer line
     }
-    if (!any && !endedByNewline) {
-        // Only the end (or a failure) was met: clear what getline left set
-        // beside eofbit and badbit, which tell the caller why.
-        in.clear(in.rdstate() & ~std::ios::failbit);
-        return Status::End;
+    if (!any) {
+        return Status::End;  // only the end, or a failure, was met
     }
     ++lineNumber_;
     if (endedByNewline && !line.empty() && line.back() == '\r') {

@@ -105,5 +105,17 @@ TEST(Lines, ReadNoFurtherThanTheLineFeed) {
     EXPECT_TRUE(line.empty());
 }
 
+// A stream that has failed gives no line, and keeps what it says of itself.
+TEST(Lines, EndAtAStreamThatHasFailed) {
+    std::istringstream in("one\n");
+    in.setstate(std::ios::failbit);
+    LineReader reader(in);
+    std::string line = "left over";
+    EXPECT_EQ(reader.next(line), S::End);
+    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(in.rdstate(), std::ios::failbit);
+    EXPECT_EQ(reader.lineNumber(), 0U);
+}
+
 }  // namespace
 }  // namespace wordcode
