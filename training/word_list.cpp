@@ -5,12 +5,39 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <istream>
+#include <streambuf>
 
+#include "lines.h"
 #include "word_analysis.h"
 
 namespace wordcode::tools {
 
 namespace {
+
+// A C stream's bytes as a std::istream reads them, for LineReader: standard
+// input is read as any file is, in large reads, and a read error stays
+// the stream's own (std::ferror).
+class FileBuffer : public std::streambuf {
+public:
+    explicit FileBuffer(std::FILE* file) : file_(file) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() == egptr()) {
+            const std::size_t got = std::fread(bytes_, 1, sizeof bytes_, file_);
+            if (got == 0) {
+                return traits_type::eof();
+            }
+            setg(bytes_, bytes_, bytes_ + got);
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::FILE* file_;
+    char bytes_[1 << 16];
+};
 
 // Sorts the words added since sorted and folds every repeat.
 void mergeNew(std::vector<std::string>& words, std::size_t sorted) {
@@ -65,15 +92,14 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
     std::size_t sorted = words.size();
     const std::size_t lineBefore = counts.lines;  // line numbers count from each file's start
     bool gotWord = false;
+    // Lines end as wordcode's other commands end them: LineReader.
+    FileBuffer buffer(file);
+    std::istream in(&buffer);
+    LineReader lines(in, kMaxWordBytes);
     std::string line;
-    bool tooLong = false;
-    // Only LF and CRLF end a line: a last line without its LF keeps a CR at its end.
-    auto finishLine = [&](bool endedByNewline) {
-        if (endedByNewline && !line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    for (LineReader::Status status; (status = lines.next(line)) != LineReader::Status::End;) {
         ++counts.lines;
-        const LineKind kind = kindOfLine(line, tooLong);
+        const LineKind kind = kindOfLine(line, status == LineReader::Status::TooLong);
         if (kind == LineKind::tooLong || kind == LineKind::holdsNul) {
             ++counts.faulty;
             if (skipped) {
@@ -96,27 +122,6 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
                 sorted = words.size();
             }
         }
-        line.clear();
-        tooLong = false;
-    };
-    char chunk[1 << 16];
-    std::size_t got = 0;
-    bool atStart = true;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        std::size_t i = 0;
-        if (atStart && got >= 3 && std::memcmp(chunk, "\xEF\xBB\xBF", 3) == 0) {
-            i = 3;  // a byte-order mark is no part of the first word
-        }
-        atStart = false;
-        for (; i < got; ++i) {
-            if (chunk[i] == '\n') {
-                finishLine(true);
-            } else if (line.size() <= kMaxWordBytes) {  // one byte over: a CR may end it
-                line += chunk[i];
-            } else {
-                tooLong = true;
-            }
-        }
     }
     const int readError = std::ferror(file) != 0 ? errno : 0;
     if (file != stdin) {
@@ -124,9 +129,6 @@ std::string readWordList(const std::string& path, const WordCoder& coder,
     }
     if (readError != 0) {
         return std::string("read error: ") + std::strerror(readError);
-    }
-    if (!line.empty() || tooLong) {
-        finishLine(false);  // a last line without its newline
     }
     mergeNew(words, sorted);
     if (!gotWord) {
