@@ -4,9 +4,17 @@
 # built with MinGW's C compiler against the static library as a C user would. Windows text mode ends each line with
 # CR LF, so a Windows user gets exactly the native bytes with a CR before
 # every LF; that is what is checked. Wine's start-up noise on standard
-# error goes to the log, not into the comparison.
+# error goes to the log, not into the comparison. Where the machine runs no
+# 32-bit program, Wine cannot start one either: everything is built, the
+# native side runs, and each comparison says that it did not run.
 set -eu
 cd "$(dirname "$0")/.."
+if .ci/runs-32-bit-programs.sh; then
+    wine_runs=yes
+else
+    wine_runs=no
+    echo "windows: this machine runs no 32-bit x86 program (Exec format error), so Wine runs none: the programs are built, not run"
+fi
 
 cmake --preset win32
 # Everything, for the install that the compile-time example builds against.
@@ -31,6 +39,11 @@ run_both() {
     shift
     "$native/$program" "$@" < "${input:-/dev/null}" > "$work/$name.native" 2> /dev/null \
         && native_status=0 || native_status=$?
+    [ -f "$windows/$program.exe" ] || { echo "windows: $name: $windows/$program.exe not built"; exit 1; }
+    if [ "$wine_runs" = no ]; then
+        echo "windows: $name: not run under Wine"
+        return 0
+    fi
     wine "$windows/$program.exe" "$@" < "${input:-/dev/null}" > "$work/$name.windows" \
         2> "$work/$name.wine-stderr" && windows_status=0 || windows_status=$?
     sed 's/^/  wine stderr: /' "$work/$name.wine-stderr"
