@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
@@ -51,15 +50,6 @@ bool plantLink(const std::string& directory, const std::string& name, const std:
     const bool waited = child > 0 && waitpid(child, &status, 0) == child;
     close(folder);
     return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct PlantedLink {

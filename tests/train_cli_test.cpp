@@ -151,15 +151,6 @@ std::string sharedDirectory(const std::string& name, bool sticky) {
     return directory;
 }
 
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct BadTraining {
     const char* name;
     std::vector<std::string> arguments;  // after "train --output OUTPUT"
