@@ -12,10 +12,9 @@
 #include "utils/builtins.h"
 #include "utils/rel.h"
 
-#include <stdio.h>
-
 #include <wordcode/wordcode.h>
 
+#include "hex_digits.h"
 #include "messages.h"
 #include "model_cache.h"
 #include "script_check.h"
@@ -66,44 +65,19 @@ static uint32_t wide_code_argument(FunctionCallInfo fcinfo, int index) {
     return (uint32_t)value;
 }
 
-static int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 /* A code as wordcode reads one: 1 to 8 hexadecimal digits of either case,
  * with or without 0x; false for any other text. */
 static bool parse_hex_code(const char* digits, size_t length, uint32_t* code) {
-    size_t i;
     if (length >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         digits += 2;
         length -= 2;
     }
-    if (length == 0 || length > 8) {
-        return false;
-    }
-    *code = 0;
-    for (i = 0; i < length; ++i) {
-        const int value = hex_digit_value(digits[i]);
-        if (value < 0) {
-            return false;
-        }
-        *code = (*code << 4) | (uint32_t)value;
-    }
-    return true;
+    return wordcode_pg_read_hex(digits, length, code);
 }
 
 static text* hex_text(uint32_t code) {
     char hex[9];
-    snprintf(hex, sizeof hex, "%08lX", (unsigned long)code);
+    wordcode_pg_fingerprint_hex(code, hex);
     return cstring_to_text(hex);
 }
 

@@ -19,6 +19,7 @@
 #include "miscadmin.h"
 #include "utils/memutils.h"
 
+#include "hex_digits.h"
 #include "messages.h"
 #include "shipped_models.h"
 #include "stored_models.h"
@@ -74,10 +75,6 @@ static uint64 evictions;
 /* The shipped models parsed, in kShippedModels' order; null until needed. */
 static wordcode_model** shipped;
 static uint32* shipped_fingerprints;
-
-void wordcode_pg_fingerprint_hex(uint32 fingerprint, char hex[9]) {
-    snprintf(hex, 9, "%08lX", (unsigned long)fingerprint);
-}
 
 static void out_of_memory(void) {
     ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
@@ -319,26 +316,7 @@ static wordcode_model* load_named_model(const char* name, size_t length) {
 }
 
 static bool is_fingerprint(const char* bytes, size_t length, uint32* fingerprint) {
-    size_t i;
-    if (length != 8) {
-        return false;
-    }
-    *fingerprint = 0;
-    for (i = 0; i < length; ++i) {
-        const char c = bytes[i];
-        int value;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            value = c - 'A' + 10;
-        } else {
-            return false;
-        }
-        *fingerprint = (*fingerprint << 4) | (uint32)value;
-    }
-    return true;
+    return length == 8 && wordcode_pg_read_hex(bytes, length, fingerprint);
 }
 
 /* The slot to load into: a free one, else the least recently used. */

@@ -36,7 +36,4 @@ uint32 wordcode_pg_model_to_store(Oid table, const text* model, bool* store);
  * and no twin of a shipped model. */
 void wordcode_pg_check_stored_row(const text* fingerprint, const text* model);
 
-/* The fingerprint as the functions give it: 8 upper-case hexadecimal digits. */
-void wordcode_pg_fingerprint_hex(uint32 fingerprint, char hex[9]);
-
 #endif /* WORDCODE_POSTGRESQL_MODEL_CACHE_H */

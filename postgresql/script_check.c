@@ -14,7 +14,6 @@
  * anywhere on that path, pg_temp included, is never what runs. */
 #include "script_check.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "access/htup_details.h"
@@ -26,6 +25,8 @@
 #include "utils/syscache.h"
 
 #include <wordcode/wordcode.h>
+
+#include "hex_digits.h"
 
 static const char kDeclaringFunction[] = "wordcode_built_in_fingerprint";
 /* The built-in model of 0.3.0, whose script declares none. */
@@ -98,7 +99,7 @@ void wordcode_pg_check_script(FunctionCallInfo fcinfo) {
     if (matched_at == checked_at || fcinfo->flinfo == NULL || !OidIsValid(fcinfo->flinfo->fn_oid)) {
         return;
     }
-    snprintf(own, sizeof own, "%08lX", (unsigned long)wordcode_model_fingerprint(NULL));
+    wordcode_pg_fingerprint_hex(wordcode_model_fingerprint(NULL), own);
     declared = declared_fingerprint(fcinfo);
     if (strcmp(declared, own) != 0) {
         ereport(ERROR,
